@@ -92,6 +92,12 @@ public:
     HC_THROWS void Refresh() override;
     HC_THROWS void LoadConfig() override;
     HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    // Drops the host's live state and boots it again, as a machine's reboot
+    // does: the built-in default host, then the saved configuration file if
+    // there is one, in one step seen by every process. Throws
+    // HostCtlException, the live state unchanged, when the file cannot be
+    // read or fails a check.
+    HC_THROWS void Reboot();
     // The host name.
     std::string GetName() const override;
 

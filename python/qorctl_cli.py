@@ -1,12 +1,14 @@
 #!/usr/bin/python2.7
 """qorctl: look at the host and read or change its advanced options.
 
-The tool works through the qorctl module. Every command first initialises
-the library, which loads the saved host configuration when the file exists;
-commands that change an option write the configuration back afterwards, so
-a change lasts across invocations.
+The tool works through the qorctl module on the host's live state, which
+every process on the machine shares (the library boots the host on its
+first use). Commands that change an option change the live state and then
+write the host's configuration file, so that the change also survives a
+reboot.
 """
 import argparse
+import codecs
 import errno
 import json
 import os
@@ -24,6 +26,7 @@ EXIT_REFUSED = 4     # the library refused the value
 EXIT_CONFIG = 5      # the configuration file could not be read or written
 
 DEFAULT_CONFIG = "/var/lib/qorctl/host.conf"
+DEFAULT_STATE = "/run/qorctl/host.db"
 UINT32_MAX = 4294967295
 
 EPILOG = """\
@@ -31,16 +34,22 @@ paths:
   Options and branches are named by their path from the root branch, for
   example /Net/TcpipHeapSize or /Net/Tcpip; the leading '/' may be left out.
 
+live state:
+  The host's live state is shared by every process on the machine: the
+  environment variable QORCTL_STATE, else %s. The first use
+  boots the host from the built-in defaults and the configuration file;
+  'reboot' drops the live state and boots again.
+
 configuration file:
   --config FILE, else the environment variable QORCTL_CONFIG, else
-  %s. It is loaded (when it exists) before every command
-  and written after every change.
+  %s. What survives a reboot: written after every change,
+  applied when the host boots.
 
 exit status:
   0 success, 1 other library failure, 2 usage error or bad number,
   3 no such option or branch, 4 value refused by the host,
   5 configuration file unreadable, damaged or not writable.
-""" % DEFAULT_CONFIG
+""" % (DEFAULT_STATE, DEFAULT_CONFIG)
 
 
 class CliError(Exception):
@@ -110,10 +119,22 @@ def join_path(parts):
     return "/" + "/".join(parts)
 
 
+def config_error_status(error):
+    """EXIT_CONFIG for a failure of the configuration file, else EXIT_FAILURE."""
+    return EXIT_CONFIG if "Configuration file " in str(error) else EXIT_FAILURE
+
+
 class HostSession(object):
-    """The library, initialised with the chosen configuration file."""
+    """The library on the host's live state, with the chosen configuration
+    file."""
 
     def __init__(self, config):
+        if config is not None:
+            if not config:
+                raise CliError("--config needs a file name", EXIT_USAGE)
+            if "\0" in config:
+                raise CliError("--config: a file name cannot contain a NUL character",
+                               EXIT_USAGE)
         try:
             import qorctl
         except ImportError as e:
@@ -121,19 +142,18 @@ class HostSession(object):
                            "build's python directory?" % e)
         self.q = qorctl
         if config is not None:
-            if not config:
-                raise CliError("--config needs a file name", EXIT_USAGE)
             config = os.path.abspath(config)
             # SetConfigFile is host-wide; any implementation object will do.
             qorctl.HostImpl().SetConfigFile(config)
             self.config_path = config
         else:
             self.config_path = os.environ.get("QORCTL_CONFIG") or DEFAULT_CONFIG
-        self.config_existed = os.path.exists(self.config_path)
+        self.state_path = os.environ.get("QORCTL_STATE") or DEFAULT_STATE
         try:
+            # Boots the host if no process has yet; says why when it cannot.
             qorctl.QorCtlObject.Init()
         except qorctl.HostCtlException as e:
-            raise CliError(one_line(e), EXIT_CONFIG)
+            raise CliError(one_line(e), config_error_status(e))
         self.host = qorctl.HostFactory.GetHost()
         self.root = self.host.GetAdvancedOptions()
 
@@ -226,7 +246,8 @@ class HostSession(object):
         try:
             self.host.SaveConfig()
         except self.q.HostCtlException as e:
-            raise CliError(one_line(e), EXIT_CONFIG)
+            raise CliError("the change is live but was not saved: %s" % one_line(e),
+                           EXIT_CONFIG)
 
 
 def shown_value(d, key="value"):
@@ -260,10 +281,12 @@ def cmd_show(session, args, out):
         total += n
         hidden += h
         changed += c
+    present = os.path.isfile(session.config_path)
     result = {
         "host": host.GetName(),
+        "state": session.state_path,
         "config_file": session.config_path,
-        "config_loaded": session.config_existed,
+        "config_present": present,
         "areas": areas,
         "options": {"total": total, "hidden": hidden, "changed": changed},
         "branches": branches,
@@ -271,8 +294,9 @@ def cmd_show(session, args, out):
     if args.json:
         return result
     out.append("Host %s" % result["host"])
+    out.append("  Live state:         %s" % session.state_path)
     out.append("  Configuration file: %s (%s)" % (
-        session.config_path, "loaded" if session.config_existed else "not present; defaults"))
+        session.config_path, "present" if present else "not present; boots with defaults"))
     out.append("  Areas:              %s" % ", ".join(areas))
     out.append("  Advanced options:   %d (%d hidden, %d changed from default)"
                % (total, hidden, changed))
@@ -371,6 +395,22 @@ def cmd_reset(session, args, out):
     return report_change(session, args, out, pairs)
 
 
+def cmd_reboot(session, args, out):
+    # The implementation object reboots the host it controls, the one host.
+    try:
+        session.q.HostImpl().Reboot()
+    except session.q.HostCtlException as e:
+        raise CliError(one_line(e), config_error_status(e))
+    present = os.path.isfile(session.config_path)
+    if args.json:
+        return {"state": session.state_path, "config_file": session.config_path,
+                "config_applied": present}
+    out.append("rebooted: live state %s, %s" % (
+        session.state_path, "configuration from %s" % session.config_path if present
+        else "built-in defaults (no %s)" % session.config_path))
+    return None
+
+
 def report_change(session, args, out, pairs):
     if args.json:
         return {"config_file": session.config_path,
@@ -414,6 +454,12 @@ def build_parser():
                                "file, area roots and option counts.")
     show.set_defaults(func=cmd_show)
 
+    reboot = commands.add_parser("reboot", parents=[common], help="boot the host again",
+                                 description="Drop the host's live state and boot again: "
+                                 "the built-in defaults, then the configuration file if "
+                                 "there is one. Every process sees the rebooted host.")
+    reboot.set_defaults(func=cmd_reboot)
+
     options = commands.add_parser("options", help="list, read and change advanced options",
                                   description="List, read and change advanced options.")
     sub = options.add_subparsers(dest="action", metavar="ACTION")
@@ -447,6 +493,27 @@ def build_parser():
     return parser
 
 
+def _escape_undecodable(error):
+    """Decoding error handler: an undecodable byte becomes the text \\xHH."""
+    bad = error.object[error.start:error.end]
+    return u"".join(u"\\x%02x" % ord(ch) for ch in bad), error.end
+
+
+codecs.register_error("qorctl-escape", _escape_undecodable)
+
+
+def json_safe(value):
+    """value with every byte string made text: file names need not be UTF-8,
+    and a change that was made must still be reported."""
+    if isinstance(value, str):
+        return value.decode("utf-8", "qorctl-escape")
+    if isinstance(value, dict):
+        return dict((json_safe(k), json_safe(v)) for k, v in value.items())
+    if isinstance(value, (list, tuple)):
+        return [json_safe(v) for v in value]
+    return value
+
+
 def run(argv, stdout, stderr):
     out = []
     try:
@@ -458,8 +525,8 @@ def run(argv, stdout, stderr):
         except session.q.HostCtlException as e:
             raise CliError(one_line(e), EXIT_FAILURE)
         if args.json:
-            stdout.write(json.dumps(result, indent=2, sort_keys=True, separators=(",", ": "))
-                         + "\n")
+            stdout.write(json.dumps(json_safe(result), indent=2, sort_keys=True,
+                                    separators=(",", ": ")) + "\n")
         else:
             stdout.write("".join(line + "\n" for line in out))
         stdout.flush()

@@ -13,7 +13,7 @@ need_pkgs=(
   googletest libgtest-dev libboost-dev
   python3 python3-clang-14 libclang-14-dev
   python2.7 python2.7-dev python2.7-dbg libpython2.7-dev libpython2.7-dbg
-  valgrind
+  valgrind libsqlite3-dev
 )
 
 missing=()

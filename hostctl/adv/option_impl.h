@@ -1,6 +1,10 @@
 // The library's advanced-option objects. Each is a handle on one option or
-// branch of the host: any number of handles on the same option see and
-// change the same value. Objects returned by branches and FindOption belong
+// branch of the host. Getters read a snapshot taken when the object was
+// first reached in this process; Refresh re-reads it from the host's live
+// state (a branch re-reads its options too), and a setter changes the live
+// state and the snapshot. Handles on the same option in one process share
+// the snapshot. Once the option or branch is found removed from the host,
+// every method throws HostCtlException ("... no longer exists"). Objects returned by branches and FindOption belong
 // to the library; objects built with the constructors belong to the caller.
 #ifndef HOSTCTL_ADV_OPTION_IMPL_H
 #define HOSTCTL_ADV_OPTION_IMPL_H
@@ -15,6 +19,11 @@
 
 namespace QorCtl {
 namespace Adv {
+
+// This process's snapshot of one option or branch, shared by every handle
+// on it (defined inside the library).
+struct OptionCell;
+struct BranchCell;
 
 class AdvancedOptionImpl : public virtual HostCtl::Adv::AdvancedOption,
                            public virtual QorCtl::Lib::QorCtlObject {
@@ -40,6 +49,7 @@ protected:
                        int type);
     AdvancedOptionImpl(AdvancedOptionImpl const &other) = default;
     std::string path_;
+    QorCtl::Adv::OptionCell *cell_;
 
 private:
     std::string name_;
@@ -111,6 +121,7 @@ protected:
 
 private:
     std::string path_;
+    QorCtl::Adv::BranchCell *cell_;
 };
 
 }  // namespace Adv

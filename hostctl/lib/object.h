@@ -5,6 +5,12 @@
 // also a QorCtlObject. Both are virtual bases, so a pointer to any of them is
 // found through the object's virtual table.
 //
+// The host's live state is shared by every process on the machine: the
+// first use by any process boots it (the built-in default host, then the
+// saved configuration file), and every process sees every committed change.
+// Its place is the environment variable QORCTL_STATE, else
+// /run/qorctl/host.db.
+//
 // The configuration is host-wide: SaveConfig and LoadConfig on any object
 // write or read the configuration of the whole host, in the file named by
 // SetConfigFile, else by the environment variable QORCTL_CONFIG, else
@@ -59,9 +65,10 @@ namespace Lib {
 
 class QorCtlObject : public virtual HostCtl::Lib::HostCtlObject {
 public:
-    // Initialises the library once per process: the first successful call
-    // loads the configuration file over the built-in defaults if the file
-    // exists; later calls do nothing.
+    // Opens the host's live state, booting the host if no process has yet;
+    // throws when the state cannot be opened or the host cannot boot (an
+    // unreadable or damaged configuration file). Optional: the first use of
+    // any object does the same.
     HC_THROWS static void Init();
 
     HC_THROWS void Refresh() override = 0;

@@ -1,5 +1,7 @@
 #include "adv/option_impl.h"
 
+#include <algorithm>
+
 #include "registry.h"
 #include "../host/model.h"
 #include "lib/exception.h"
@@ -27,8 +29,9 @@ namespace Adv {
 
 namespace {
 
-void PrintOption(Util::ObjectPrinter *printer, std::string const &path) {
-    Model::OptionState o = Model::GetOption(path);
+void PrintOption(Util::ObjectPrinter *printer, OptionCell const *cell) {
+    cell->CheckLive();
+    Model::OptionState o = cell->State();
     Util::ObjectPrinter fallback;
     Util::ObjectPrinter &p = printer ? *printer : fallback;
     p.Begin("Option " + o.path);
@@ -57,40 +60,44 @@ bool IsPlainName(std::string const &name) {
 // ---- AdvancedOptionImpl ----
 
 AdvancedOptionImpl::AdvancedOptionImpl(std::vector<std::string> const &branch,
-                                       std::string const &name, int type) {
-    Model::OptionState o = Model::GetOption(Model::JoinPath(branch, name));
-    int actual = o.isString ? ADV_OPTION_STRING_TYPE : ADV_OPTION_INT_TYPE;
+                                       std::string const &name, int type)
+    : cell_(OptionCellFor(Model::JoinPath(branch, name))) {
+    int actual = cell_->isString ? ADV_OPTION_STRING_TYPE : ADV_OPTION_INT_TYPE;
     if (actual != type)
-        throw HostCtlException("Option " + o.path + " is " +
-                                   (o.isString ? "a string option, not an integer option"
-                                               : "an integer option, not a string option"),
-                               VobMessage("adv.option.type", {o.path}));
-    path_ = o.path;
-    name_ = o.name;
+        throw HostCtlException("Option " + cell_->path + " is " +
+                                   (cell_->isString ? "a string option, not an integer option"
+                                                    : "an integer option, not a string option"),
+                               VobMessage("adv.option.type", {cell_->path}));
+    path_ = cell_->path;
+    name_ = cell_->name;
 }
 
 std::string AdvancedOptionImpl::GetOptionName() {
+    cell_->CheckLive();
     return name_;
 }
 
 std::string AdvancedOptionImpl::GetOptionPath() {
+    cell_->CheckLive();
     return path_;
 }
 
 std::string AdvancedOptionImpl::GetDescription() {
-    return Model::GetOption(path_).description;
+    cell_->CheckLive();
+    return cell_->description;
 }
 
 void AdvancedOptionImpl::SetToDefault() {
-    Model::SetToDefault(path_);
+    Committed(Model::SetToDefault(path_));
 }
 
 void AdvancedOptionImpl::Refresh() {
-    Model::GetOption(path_);  // throws if the option is gone
+    RefreshOption(cell_);
 }
 
 bool AdvancedOptionImpl::IsHidden() {
-    return Model::GetOption(path_).hidden;
+    cell_->CheckLive();
+    return cell_->hidden;
 }
 
 std::string AdvancedOptionImpl::GetName() const {
@@ -98,7 +105,7 @@ std::string AdvancedOptionImpl::GetName() const {
 }
 
 void AdvancedOptionImpl::Print(Util::ObjectPrinter *printer) {
-    PrintOption(printer, path_);
+    PrintOption(printer, cell_);
 }
 
 HostCtl::Adv::AdvancedOption *AdvancedOptionImpl::FindOption(std::string const &path) {
@@ -115,27 +122,31 @@ AdvancedIntegerOptionImpl::AdvancedIntegerOptionImpl(AdvancedIntegerOptionImpl c
     default;
 
 uint32 AdvancedIntegerOptionImpl::GetDefaultValue() {
-    return Model::GetOption(path_).intDefault;
+    cell_->CheckLive();
+    return cell_->intDefault;
 }
 
 uint32 AdvancedIntegerOptionImpl::GetMinimum() {
-    return Model::GetOption(path_).intMin;
+    cell_->CheckLive();
+    return cell_->intMin;
 }
 
 uint32 AdvancedIntegerOptionImpl::GetMaximum() {
-    return Model::GetOption(path_).intMax;
+    cell_->CheckLive();
+    return cell_->intMax;
 }
 
 uint32 AdvancedIntegerOptionImpl::GetValue() {
-    return Model::GetOption(path_).intValue;
+    cell_->CheckLive();
+    return cell_->intValue.load(std::memory_order_relaxed);
 }
 
 void AdvancedIntegerOptionImpl::SetValue(uint32 value) {
-    Model::SetIntValue(path_, value);
+    Committed(Model::SetIntValue(path_, value));
 }
 
 void AdvancedIntegerOptionImpl::Print(Util::ObjectPrinter *printer) {
-    PrintOption(printer, path_);
+    PrintOption(printer, cell_);
 }
 
 bool AdvancedIntegerOptionImpl::IsHidden() {
@@ -164,19 +175,22 @@ AdvancedStringOptionImpl::AdvancedStringOptionImpl(AdvancedStringOptionImpl cons
     default;
 
 std::string AdvancedStringOptionImpl::GetDefaultValue() {
-    return Model::GetOption(path_).strDefault;
+    cell_->CheckLive();
+    return cell_->strDefault;
 }
 
 std::string AdvancedStringOptionImpl::GetValidCharacters() {
-    return Model::GetOption(path_).validChars;
+    cell_->CheckLive();
+    return cell_->validChars;
 }
 
 std::string AdvancedStringOptionImpl::GetValue() {
-    return Model::GetOption(path_).strValue;
+    cell_->CheckLive();
+    return cell_->StrValue();
 }
 
 void AdvancedStringOptionImpl::SetValue(std::string const &value) {
-    Model::SetStringValue(path_, value);
+    Committed(Model::SetStringValue(path_, value));
 }
 
 bool AdvancedStringOptionImpl::IsHidden() {
@@ -184,7 +198,7 @@ bool AdvancedStringOptionImpl::IsHidden() {
 }
 
 void AdvancedStringOptionImpl::Print(Util::ObjectPrinter *printer) {
-    PrintOption(printer, path_);
+    PrintOption(printer, cell_);
 }
 
 void AdvancedStringOptionImpl::SetToDefault() {
@@ -201,17 +215,20 @@ std::string AdvancedStringOptionImpl::GetName() const {
 
 // ---- AdvancedOptionBranchImpl ----
 
-AdvancedOptionBranchImpl::AdvancedOptionBranchImpl() : path_("/") {}
+AdvancedOptionBranchImpl::AdvancedOptionBranchImpl() : path_("/"), cell_(BranchCellFor("/")) {}
 
 AdvancedOptionBranchImpl::AdvancedOptionBranchImpl(std::vector<std::string> const &path,
                                                    std::string const &name)
-    : path_(Model::GetBranch(Model::JoinPath(path, name)).path) {}
+    : cell_(BranchCellFor(Model::JoinPath(path, name))) {
+    path_ = cell_->path;
+}
 
 AdvancedOptionBranchImpl::AdvancedOptionBranchImpl(AdvancedOptionBranchImpl const &other) =
     default;
 
 std::string AdvancedOptionBranchImpl::GetBranchName() {
-    return Model::GetBranch(path_).name;
+    cell_->CheckLive();
+    return cell_->name;
 }
 
 std::vector<HostCtl::Adv::AdvancedOption *> AdvancedOptionBranchImpl::GetOptions() {
@@ -220,54 +237,73 @@ std::vector<HostCtl::Adv::AdvancedOption *> AdvancedOptionBranchImpl::GetOptions
 
 std::vector<HostCtl::Adv::AdvancedOption *> AdvancedOptionBranchImpl::GetOptions(
     bool includeHidden) {
-    std::vector<HostCtl::Adv::AdvancedOption *> result;
-    for (std::string const &p : Model::GetBranch(path_).options)
-        if (includeHidden || !Model::GetOption(p).hidden)
-            result.push_back(LibraryOption(p));
-    return result;
+    cell_->CheckLive();
+    std::lock_guard<std::mutex> lock(cell_->mutex);
+    return includeHidden ? cell_->options : cell_->visible;
 }
 
 HostCtl::Adv::AdvancedOption *AdvancedOptionBranchImpl::GetOptionByName(std::string const &name) {
-    std::string path = Model::JoinPath(SplitPath(path_), name);
-    if (!IsPlainName(name) || !Model::HasOption(path))
-        throw HostCtlException("No advanced option " + Model::Quote(name) + " in branch " + path_,
-                               VobMessage("adv.option.unknown", {path_, name}));
-    return LibraryOption(path);
+    cell_->CheckLive();
+    if (IsPlainName(name)) {
+        std::string path = Model::JoinPath(SplitPath(path_), name);
+        std::lock_guard<std::mutex> lock(cell_->mutex);
+        for (HostCtl::Adv::AdvancedOption *o : cell_->options)
+            if (dynamic_cast<AdvancedOptionImpl *>(o)->GetName() == path)
+                return o;
+    }
+    throw HostCtlException("No advanced option " + Model::Quote(name) + " in branch " + path_,
+                           VobMessage("adv.option.unknown", {path_, name}));
 }
 
 std::vector<HostCtl::Adv::AdvancedOptionBranch *> AdvancedOptionBranchImpl::GetBranches() {
+    cell_->CheckLive();
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(cell_->mutex);
+        paths = cell_->branchPaths;
+    }
     std::vector<HostCtl::Adv::AdvancedOptionBranch *> result;
-    for (std::string const &p : Model::GetBranch(path_).branches)
+    for (std::string const &p : paths)
         result.push_back(LibraryBranch(p));
     return result;
 }
 
 HostCtl::Adv::AdvancedOptionBranch *AdvancedOptionBranchImpl::GetBranchByName(
     std::string const &name) {
-    std::string path = Model::JoinPath(SplitPath(path_), name);
-    if (!IsPlainName(name) || !Model::HasBranch(path))
-        throw HostCtlException("No advanced option branch " + Model::Quote(name) + " in branch " +
-                                   path_,
-                               VobMessage("adv.branch.unknown", {path_, name}));
-    return LibraryBranch(path);
+    cell_->CheckLive();
+    if (IsPlainName(name)) {
+        std::string path = Model::JoinPath(SplitPath(path_), name);
+        bool known;
+        {
+            std::lock_guard<std::mutex> lock(cell_->mutex);
+            known = std::find(cell_->branchPaths.begin(), cell_->branchPaths.end(), path) !=
+                    cell_->branchPaths.end();
+        }
+        if (known)
+            return LibraryBranch(path);
+    }
+    throw HostCtlException("No advanced option branch " + Model::Quote(name) + " in branch " +
+                               path_,
+                           VobMessage("adv.branch.unknown", {path_, name}));
 }
 
 void AdvancedOptionBranchImpl::Print(Util::ObjectPrinter *printer) {
+    cell_->CheckLive();
     Util::ObjectPrinter fallback;
     Util::ObjectPrinter &p = printer ? *printer : fallback;
-    Model::BranchState b = Model::GetBranch(path_);
-    p.Begin("Branch " + b.path);
-    for (std::string const &path : b.options) {
-        Model::OptionState o = Model::GetOption(path);
+    std::vector<HostCtl::Adv::AdvancedOption *> options = GetOptions(true);
+    p.Begin("Branch " + path_);
+    for (HostCtl::Adv::AdvancedOption *option : options) {
+        Model::OptionState o = OptionCellFor(option->GetName())->State();
         p.Field(o.name, o.ValueText() + (o.hidden ? " (hidden)" : ""));
     }
-    for (std::string const &path : b.branches)
-        AdvancedOptionBranchImpl(SplitPath(path), "").Print(&p);
+    for (HostCtl::Adv::AdvancedOptionBranch *b : GetBranches())
+        dynamic_cast<AdvancedOptionBranchImpl *>(b)->Print(&p);
     p.End();
 }
 
 void AdvancedOptionBranchImpl::Refresh() {
-    Model::GetBranch(path_);  // throws if the branch is gone
+    RefreshBranch(cell_);
 }
 
 std::string AdvancedOptionBranchImpl::GetName() const {

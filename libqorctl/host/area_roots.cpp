@@ -2,6 +2,7 @@
 
 #include "../adv/registry.h"
 #include "model.h"
+#include "store.h"
 #include "lib/config_file.h"
 #include "util/object_printer.h"
 
@@ -18,9 +19,9 @@ template <class Area>
 class AreaRoot : public virtual Area, public virtual QorCtl::Lib::QorCtlObject {
 public:
     AreaRoot(char const *name, char const *covers) : name_(name), covers_(covers) {}
-    // The area keeps no state apart from the host model, so there is
-    // nothing to re-read; Refresh only checks that the host answers.
-    void Refresh() override { Model::HostName(); }
+    // The area has no objects of its own yet, so there is nothing to
+    // re-read; Refresh only checks that the host's live state answers.
+    void Refresh() override { Store::Open(); }
     std::string GetName() const override { return name_; }
     void Print(Util::ObjectPrinter *printer) override {
         Util::ObjectPrinter fallback;

@@ -3,6 +3,7 @@
 #include "../adv/registry.h"
 #include "area_roots.h"
 #include "model.h"
+#include "store.h"
 #include "lib/config_file.h"
 #include "util/object_printer.h"
 
@@ -37,10 +38,15 @@ HostCtl::Graphics::GraphicsInfo *HostImpl::GetGraphicsInfo() { return Area::Root
 void HostImpl::Refresh() {
     for (HostCtl::Lib::HostCtlObject *area : Area::Roots().all)
         area->Refresh();
+    Store::RefreshSnapshots();
 }
 
 void HostImpl::LoadConfig() {
     Lib::QorCtlObject::LoadConfig();
+}
+
+void HostImpl::Reboot() {
+    Store::Reboot();
 }
 
 void HostImpl::Print(Util::ObjectPrinter *printer) {
@@ -55,6 +61,10 @@ void HostImpl::Print(Util::ObjectPrinter *printer) {
         areas += (areas.empty() ? "" : ", ") +
                  (area == GetAdvancedOptions() ? "advanced options" : area->GetName());
     p.Begin("Host " + Model::HostName());
+    Store::Info state = Store::GetInfo();
+    p.Field("Live state", state.path);
+    p.Field("Booted", state.bootedAt + " UTC" +
+                          (state.bootConfig.empty() ? ", defaults" : ", from " + state.bootConfig));
     p.Field("Configuration file", GetConfigFile()->GetPath());
     p.Field("Advanced options",
             std::to_string(options.size()) + " (" + std::to_string(changed) + " changed)");

@@ -1,9 +1,8 @@
 #include "model.h"
 
 #include <cstdio>
-#include <map>
-#include <mutex>
 
+#include "../adv/registry.h"
 #include "lib/exception.h"
 
 namespace QorCtl {
@@ -12,14 +11,10 @@ namespace Model {
 using HostCtl::Lib::HostCtlException;
 using HostCtl::Lib::VobMessage;
 
-namespace {
+char const kOptionKind[] = "adv.option";
+char const kBranchKind[] = "adv.branch";
 
-struct HostModel {
-    std::string hostName;
-    std::map<std::string, OptionState> options;
-    std::map<std::string, BranchState> branches;
-    std::mutex mutex;
-};
+namespace {
 
 std::string ParentOf(std::string const &path) {
     size_t slash = path.rfind('/');
@@ -30,27 +25,50 @@ std::string LeafOf(std::string const &path) {
     return path == "/" ? std::string() : path.substr(path.rfind('/') + 1);
 }
 
-// Makes the branch at path and its ancestors known, in order of mention.
-void AddBranch(HostModel &m, std::string const &path) {
-    if (m.branches.count(path))
-        return;
-    BranchState &b = m.branches[path];
-    b.path = path;
-    b.name = LeafOf(path);
-    if (path != "/") {
-        std::string parent = ParentOf(path);
-        AddBranch(m, parent);
-        m.branches[parent].branches.push_back(path);
-    }
+[[noreturn]] void NoOption(std::string const &path) {
+    throw HostCtlException("No advanced option " + path + " on this host",
+                           VobMessage("adv.option.unknown", {path}));
 }
 
-void Seed(HostModel &m) {
-    m.hostName = kDefaultHostName;
-    AddBranch(m, "/");
+[[noreturn]] void NoBranch(std::string const &path) {
+    throw HostCtlException("No advanced option branch " + path + " on this host",
+                           VobMessage("adv.branch.unknown", {path}));
+}
+
+[[noreturn]] void Refuse(std::string const &reason, std::string const &path) {
+    throw HostCtlException(reason, VobMessage("adv.option.refused", {path}));
+}
+
+Store::Record RecordOf(OptionState const &o) {
+    Store::Record r;
+    r.Set("name", o.name).Set("branch", o.branch).Set("type", int64_t(o.isString));
+    r.Set("default", int64_t(o.intDefault)).Set("min", int64_t(o.intMin));
+    r.Set("max", int64_t(o.intMax)).Set("value", int64_t(o.intValue));
+    r.Set("textDefault", o.strDefault).Set("valid", o.validChars).Set("text", o.strValue);
+    r.Set("hidden", int64_t(o.hidden)).Set("description", o.description);
+    return r;
+}
+
+// The branch at path and its ancestors, parents first.
+void AddBranch(Store::Txn &txn, std::string const &path) {
+    Store::Object existing;
+    if (txn.Find(kBranchKind, path, existing))
+        return;
+    std::string parent = path == "/" ? "" : ParentOf(path);
+    if (!parent.empty())
+        AddBranch(txn, parent);
+    Store::Object b{kBranchKind, path, Store::Record()};
+    b.rec.Set("name", LeafOf(path)).Set("parent", parent);
+    txn.Insert(b);
+}
+
+// The built-in default host, in the order of the table.
+void Seed(Store::Txn &txn) {
+    AddBranch(txn, "/");
     for (unsigned i = 0; i < kDefaultHostSize; ++i) {
         DefaultEntry const &e = kDefaultHost[i];
         if (e.kind == 'b') {
-            AddBranch(m, e.path);
+            AddBranch(txn, e.path);
             continue;
         }
         OptionState o;
@@ -65,39 +83,108 @@ void Seed(HostModel &m) {
         o.validChars = e.validChars;
         o.hidden = e.hidden;
         o.description = e.description;
-        AddBranch(m, o.branch);
-        m.branches[o.branch].options.push_back(o.path);
-        m.options[o.path] = o;
+        AddBranch(txn, o.branch);
+        txn.Insert(Store::Object{kOptionKind, o.path, RecordOf(o)});
     }
 }
 
-HostModel &TheModel() {
-    // Never destroyed: library-owned objects may be used until the very end.
-    static HostModel *model = [] {
-        HostModel *m = new HostModel;
-        Seed(*m);
-        return m;
-    }();
-    return *model;
+// The rule every write of an option passes, whoever makes it.
+std::string CheckOption(Store::Txn &, Store::Object const &object) {
+    int64_t value = object.rec.Int("value");
+    OptionState o = OptionOf(object);
+    if (o.isString) {
+        if (value != 0)
+            return CheckInt(o, 0);
+        return CheckString(o, o.strValue);
+    }
+    if (!o.strValue.empty())
+        return CheckString(o, o.strValue);
+    if (value < 0 || value > int64_t(0xFFFFFFFFu))
+        return "Value " + std::to_string(value) + " for option " + o.path +
+               " is not an unsigned 32-bit number";
+    return CheckInt(o, o.intValue);
 }
 
-[[noreturn]] void NoOption(std::string const &path) {
-    throw HostCtlException("No advanced option " + path + " on this host",
-                           VobMessage("adv.option.unknown", {path}));
+Store::FieldSpec Int(char const *name, bool settable = false) {
+    Store::FieldSpec f;
+    f.name = name;
+    f.settable = settable;
+    return f;
 }
 
-OptionState &Find(HostModel &m, std::string const &path) {
-    auto it = m.options.find(NormalizePath(path));
-    if (it == m.options.end())
-        NoOption(NormalizePath(path));
-    return it->second;
+Store::FieldSpec Text(char const *name, bool settable = false, char const *ref = "") {
+    Store::FieldSpec f = Int(name, settable);
+    f.isText = true;
+    f.refKind = ref;
+    return f;
 }
 
-[[noreturn]] void Refuse(std::string const &reason, std::string const &path) {
-    throw HostCtlException(reason, VobMessage("adv.option.refused", {path}));
+void RefreshSnapshots();
+
+Store::AreaSpec AdvArea() {
+    Store::KindSpec branch;
+    branch.name = kBranchKind;
+    branch.what = "Advanced option branch";
+    branch.fields = {Text("name"), Text("parent", false, kBranchKind)};
+    branch.ownerField = "parent";
+
+    Store::KindSpec option;
+    option.name = kOptionKind;
+    option.what = "Advanced option";
+    option.fields = {Text("name"),  Text("branch", false, kBranchKind),
+                     Int("type"),   Int("default"),
+                     Int("min"),    Int("max"),
+                     Int("value", true), Text("textDefault"),
+                     Text("valid"), Text("text", true),
+                     Int("hidden"), Text("description")};
+    option.ownerField = "branch";
+    option.check = CheckOption;
+
+    Store::AreaSpec area;
+    area.name = "adv";
+    area.kinds = {branch, option};
+    area.seed = Seed;
+    area.refreshSnapshots = RefreshSnapshots;
+    return area;
+}
+
+Store::AreaRegistration registration(AdvArea());
+
+void RefreshSnapshots() {
+    Adv::RefreshAllSnapshots();
 }
 
 }  // namespace
+
+OptionState OptionOf(Store::Object const &object) {
+    Store::Record const &r = object.rec;
+    OptionState o;
+    o.path = object.id;
+    o.branch = r.Text("branch");
+    o.name = r.Text("name");
+    o.isString = r.Int("type") != 0;
+    o.intDefault = uint32(r.Int("default"));
+    o.intMin = uint32(r.Int("min"));
+    o.intMax = uint32(r.Int("max"));
+    o.intValue = uint32(r.Int("value"));
+    o.strDefault = r.Text("textDefault");
+    o.validChars = r.Text("valid");
+    o.strValue = r.Text("text");
+    o.hidden = r.Int("hidden") != 0;
+    o.description = r.Text("description");
+    return o;
+}
+
+BranchState BranchOf(Store::Txn &txn, Store::Object const &object) {
+    BranchState b;
+    b.path = object.id;
+    b.name = object.rec.Text("name");
+    for (Store::Object const &sub : txn.Children(kBranchKind, b.path))
+        b.branches.push_back(sub.id);
+    for (Store::Object const &o : txn.Children(kOptionKind, b.path))
+        b.options.push_back(o.id);
+    return b;
+}
 
 bool OptionState::IsDefault() const {
     return isString ? strValue == strDefault : intValue == intDefault;
@@ -108,45 +195,55 @@ std::string OptionState::ValueText() const {
 }
 
 std::string HostName() {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    return m.hostName;
+    return kDefaultHostName;
 }
 
 bool HasOption(std::string const &path) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    return m.options.count(NormalizePath(path)) != 0;
+    bool found = false;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object o;
+        found = txn.Find(kOptionKind, NormalizePath(path), o);
+    });
+    return found;
 }
 
 bool HasBranch(std::string const &path) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    return m.branches.count(NormalizePath(path)) != 0;
+    bool found = false;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object o;
+        found = txn.Find(kBranchKind, NormalizePath(path), o);
+    });
+    return found;
 }
 
 OptionState GetOption(std::string const &path) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    return Find(m, path);
+    OptionState state;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object o;
+        if (!txn.Find(kOptionKind, NormalizePath(path), o))
+            NoOption(NormalizePath(path));
+        state = OptionOf(o);
+    });
+    return state;
 }
 
 BranchState GetBranch(std::string const &path) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    auto it = m.branches.find(NormalizePath(path));
-    if (it == m.branches.end())
-        throw HostCtlException("No advanced option branch " + NormalizePath(path) + " on this host",
-                               VobMessage("adv.branch.unknown", {NormalizePath(path)}));
-    return it->second;
+    BranchState state;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object b;
+        if (!txn.Find(kBranchKind, NormalizePath(path), b))
+            NoBranch(NormalizePath(path));
+        state = BranchOf(txn, b);
+    });
+    return state;
 }
 
 std::vector<OptionState> AllOptions() {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
     std::vector<OptionState> all;
-    for (auto const &kv : m.options)
-        all.push_back(kv.second);
+    Store::Read([&](Store::Txn &txn) {
+        for (Store::Object const &o : txn.List(kOptionKind))
+            all.push_back(OptionOf(o));
+    });
     return all;
 }
 
@@ -177,56 +274,54 @@ std::string CheckString(OptionState const &o, std::string const &value) {
     return std::string();
 }
 
-void SetIntValue(std::string const &path, uint32 value) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    OptionState &o = Find(m, path);
-    std::string why = CheckInt(o, value);
-    if (!why.empty())
-        Refuse(why, o.path);
-    o.intValue = value;
-}
+namespace {
 
-void SetStringValue(std::string const &path, std::string const &value) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    OptionState &o = Find(m, path);
-    std::string why = CheckString(o, value);
-    if (!why.empty())
-        Refuse(why, o.path);
-    o.strValue = value;
-}
-
-void SetToDefault(std::string const &path) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    OptionState &o = Find(m, path);
-    o.intValue = o.intDefault;
-    o.strValue = o.strDefault;
-}
-
-void ReplaceSettings(std::vector<Setting> const &settings) {
-    HostModel &m = TheModel();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    std::map<std::string, Setting const *> wanted;
-    for (Setting const &s : settings) {
-        OptionState &o = Find(m, s.path);
-        std::string why = s.isString ? CheckString(o, s.strValue) : CheckInt(o, s.intValue);
+// Changes one option in one write transaction: change(state) returns why
+// the change is refused, or "" after making it.
+template <class F>
+OptionState Change(std::string const &path, F change) {
+    OptionState result;
+    Store::Write([&](Store::Txn &txn) {
+        Store::Object object = txn.Get(kOptionKind, NormalizePath(path));
+        OptionState o = OptionOf(object);
+        std::string why = change(o);
         if (!why.empty())
             Refuse(why, o.path);
-        if (!wanted.emplace(o.path, &s).second)
-            Refuse("Option " + o.path + " is given twice", o.path);
-    }
-    for (auto &kv : m.options) {
-        OptionState &o = kv.second;
-        auto it = wanted.find(o.path);
-        o.intValue = it == wanted.end() || o.isString ? o.intDefault : it->second->intValue;
-        o.strValue = it == wanted.end() || !o.isString ? o.strDefault : it->second->strValue;
-    }
+        object.rec.Set("value", int64_t(o.intValue)).Set("text", o.strValue);
+        txn.Update(object);
+        result = o;
+    });
+    return result;
+}
+
+}  // namespace
+
+OptionState SetIntValue(std::string const &path, uint32 value) {
+    return Change(path, [&](OptionState &o) {
+        std::string why = CheckInt(o, value);
+        o.intValue = value;
+        return why;
+    });
+}
+
+OptionState SetStringValue(std::string const &path, std::string const &value) {
+    return Change(path, [&](OptionState &o) {
+        std::string why = CheckString(o, value);
+        o.strValue = value;
+        return why;
+    });
+}
+
+OptionState SetToDefault(std::string const &path) {
+    return Change(path, [&](OptionState &o) {
+        o.intValue = o.intDefault;
+        o.strValue = o.strDefault;
+        return std::string();
+    });
 }
 
 void ResetToDefault() {
-    ReplaceSettings({});
+    Store::ReplaceConfiguration([](Store::Txn &) {});
 }
 
 std::string JoinPath(std::vector<std::string> const &branch, std::string const &name) {

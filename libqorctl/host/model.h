@@ -1,12 +1,15 @@
-// The simulated host: one in-process model, seeded from the built-in default
-// host. Every library object is a handle that reads and changes it through
-// these functions, which are safe to call from several threads.
+// The advanced-option area of the simulated host, kept in the host's object
+// store (store.h) as two kinds: "adv.branch" (id: the branch path, "/" for
+// the root) and "adv.option" (id: the option path). These functions read and
+// change the live state, each in one transaction; they are safe to call from
+// several threads and processes.
 #ifndef LIBQORCTL_HOST_MODEL_H
 #define LIBQORCTL_HOST_MODEL_H
 
 #include <string>
 #include <vector>
 
+#include "store.h"
 #include "types.h"
 
 namespace QorCtl {
@@ -51,35 +54,34 @@ extern unsigned const kDefaultHostSize;
 // Longest string value an option accepts.
 constexpr size_t kMaxStringValue = 1024;
 
+extern char const kOptionKind[];  // "adv.option"
+extern char const kBranchKind[];  // "adv.branch"
+
 std::string HostName();
 
-// Lookups; the unknown ones throw HostCtlException.
+// Conversions between the option and branch states and their records.
+OptionState OptionOf(Store::Object const &object);
+BranchState BranchOf(Store::Txn &txn, Store::Object const &object);
+
+// Lookups in the live state; the unknown ones throw HostCtlException.
 bool HasOption(std::string const &path);
 bool HasBranch(std::string const &path);
 OptionState GetOption(std::string const &path);
 BranchState GetBranch(std::string const &path);
 std::vector<OptionState> AllOptions();
 
-// Changes; a refused value throws HostCtlException and changes nothing.
-void SetIntValue(std::string const &path, uint32 value);
-void SetStringValue(std::string const &path, std::string const &value);
-void SetToDefault(std::string const &path);
+// Changes, each in one write transaction validated against the committed
+// state; a refused value throws HostCtlException and changes nothing. Each
+// returns the option as committed.
+OptionState SetIntValue(std::string const &path, uint32 value);
+OptionState SetStringValue(std::string const &path, std::string const &value);
+OptionState SetToDefault(std::string const &path);
 
 // "" when value is acceptable for option, else why not (a sentence).
 std::string CheckInt(OptionState const &option, uint32 value);
 std::string CheckString(OptionState const &option, std::string const &value);
 
-// A whole configuration: listed options get their value, all others their
-// default. Every entry is checked before anything changes.
-struct Setting {
-    std::string path;
-    bool isString = false;
-    uint32 intValue = 0;
-    std::string strValue;
-};
-void ReplaceSettings(std::vector<Setting> const &settings);
-
-// Puts every option back to its built-in default (for tests).
+// Puts the whole host back to its seed (for tests).
 void ResetToDefault();
 
 // "/Net" + "X" -> "/Net/X"; components {"Net","Tcpip"} -> "/Net/Tcpip".

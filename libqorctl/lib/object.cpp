@@ -2,10 +2,10 @@
 
 #include <iostream>
 #include <mutex>
-#include <sys/stat.h>
 
 #include <boost/make_shared.hpp>
 
+#include "../host/store.h"
 #include "lib/config_file.h"
 #include "util/object_printer.h"
 
@@ -24,18 +24,12 @@ namespace {
 std::mutex configMutex;
 std::string configOverride;                          // from SetConfigFile
 boost::shared_ptr<Config::ConfigFile> configCurrent;  // the handle last handed out
-bool initialised = false;
 }  // namespace
 
 void QorCtlObject::Init() {
-    std::lock_guard<std::mutex> lock(configMutex);
-    if (initialised)
-        return;
-    std::string path = configOverride.empty() ? Config::ConfigFile::DefaultPath() : configOverride;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
-        Config::ConfigFile(path).Load();
-    initialised = true;
+    // The host boots on its first use by any process; here that use happens
+    // at once, so that a host that cannot boot says so now.
+    Store::Open();
 }
 
 boost::shared_ptr<Config::ConfigFile> QorCtlObject::GetConfigFile() {

@@ -99,10 +99,10 @@ TEST_F(LibConfig, SaveThenLoadRestoresExactlyTheSavedState) {
     std::string saved = State();
     Host()->SaveConfig();
     std::string text = ReadFile(path_);
-    EXPECT_EQ(text.rfind("QORCTL-HOST-CONFIG 1\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\nhost simhost\n"), std::string::npos);
-    EXPECT_NE(text.find("\noption /Net/TcpipHeapSize int 64\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\noption /Misc/HostDescription string \"Rack \\\"4\\\", (lab) #2\"\n"),
+    EXPECT_EQ(text.rfind("QORCTL-HOST-CONFIG 2\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nhost simhost\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=64\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("\nadv.option \"/Misc/HostDescription\" text=\"Rack \\\"4\\\", (lab) #2\"\n"),
               std::string::npos) << text;
     EXPECT_EQ(text.find("/Disk/QueueDepth"), std::string::npos);  // unchanged: not written
 
@@ -159,13 +159,34 @@ TEST_F(LibConfig, DamagedFilesAreRefusedAndNothingChanges) {
     ExpectRefused(good.substr(0, good.size() / 2), "truncated");
     ExpectRefused(good.substr(0, good.size() - 1), "truncated");  // no final newline
     std::string flipped = good;
-    flipped[flipped.find("int 64") + 4] = '9';
+    flipped[flipped.find("value=64") + 6] = '9';
     ExpectRefused(flipped, "is damaged (checksum");
-    ExpectRefused("QORCTL-HOST-CONFIG 2\nchecksum crc32 00000000\n", "format version 2");
+    ExpectRefused("QORCTL-HOST-CONFIG 3\nchecksum crc32 00000000\n", "format version 3");
     ExpectRefused("QORCTL-HOST-CONFIG 1x\n", "damaged header");
 
     // Correctly sealed files whose entries are wrong are refused whole: the
-    // good first entry is not applied either.
+    // good first entry is not applied either. Version 2, then version 1.
+    std::string head2 = "QORCTL-HOST-CONFIG 2\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=100\n";
+    struct {
+        char const *line, *error;
+    } const v2[] = {
+        {"[net]\n", "line 4: unknown section [net]"},
+        {"[adv]\n", "line 4: section [adv] appears twice"},
+        {"adv.option \"/Net/TcpipHeapMax\" min=1\n", "has no settable field min"},
+        {"adv.option \"/Net/TcpipHeapMax\" value=\"1\"\n", "field value of /Net/TcpipHeapMax is a number"},
+        {"adv.option \"/Net/TcpipHeapMax\" value=1x\n", "neither a number nor a quoted string"},
+        {"adv.option \"/Net/TcpipHeapMax\" value=2000\n", "line 4: Value 2000 for option /Net/TcpipHeapMax is out of range"},
+        {"adv.option \"/Net/TcpipHeapSize\" value=1\n", "line 4: option /Net/TcpipHeapSize appears twice"},
+        {"adv.option /Net/TcpipHeapMax value=1\n", "the id of an entry is a quoted string"},
+        {"adv.option \"/Net/Nope\" value=1\n", "line 4: no advanced option /Net/Nope on this host"},
+        {"adv.nothing \"x\"\n", "unknown entry \"adv.nothing\""},
+        {"adv.option \"/Misc/LogFacility\" text=\"open\n", "an entry is <kind>"},
+    };
+    for (auto const &c : v2)
+        ExpectRefused(Sealed(head2 + c.line), c.error);
+    ExpectRefused(Sealed("QORCTL-HOST-CONFIG 2\nadv.option \"/Net/TcpipHeapMax\" value=1\n"),
+                  "line 2: entry \"adv.option\" outside the section of its area");
+
     std::string head = "QORCTL-HOST-CONFIG 1\noption /Net/TcpipHeapSize int 100\n";
     ExpectRefused(Sealed(head + "option /Net/NoSuch int 1\n"), "line 3: no advanced option /Net/NoSuch");
     ExpectRefused(Sealed(head + "option /Net/TcpipHeapMax int 99999\n"),
@@ -212,16 +233,60 @@ TEST_F(LibConfig, FileIsChosenBySetConfigFileThenEnvironmentThenDefault) {
         setenv("QORCTL_CONFIG", saved.c_str(), 1);
 }
 
-TEST_F(LibConfig, InitLoadsTheSavedConfigurationOncePerProcess) {
-    std::string good = SaveChanged();
-    WriteFile(path_, good.substr(0, 40));
-    EXPECT_NE(ErrorOf([] { QorCtl::Lib::QorCtlObject::Init(); }).find("truncated"), std::string::npos);
-    EXPECT_EQ(IntOpt("/Net/TcpipHeapSize")->GetValue(), 32u);
-
-    WriteFile(path_, good);  // a failed Init may be retried
-    QorCtl::Lib::QorCtlObject::Init();
+TEST_F(LibConfig, TheFileIsHandledSafely) {
+    // Written through a symbolic link (even a chain of them) to the file it
+    // names, keeping that file's mode.
+    std::string real = dir_ + "/real.conf";
+    WriteFile(real, "old\n");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real.conf", (dir_ + "/link1").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "/link1").c_str(), path_.c_str()), 0);
+    ChangeSome();
+    Host()->SaveConfig();
+    struct stat st;
+    ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(ReadFile(real).rfind("QORCTL-HOST-CONFIG 2\n", 0), 0u);
+    QorCtl::Model::ResetToDefault();
+    Host()->LoadConfig();
     EXPECT_EQ(IntOpt("/Net/TcpipHeapSize")->GetValue(), 64u);
-    IntOpt("/Net/TcpipHeapSize")->SetValue(8);
-    QorCtl::Lib::QorCtlObject::Init();  // already initialised: keeps the change
-    EXPECT_EQ(IntOpt("/Net/TcpipHeapSize")->GetValue(), 8u);
+
+    // What is not a regular file is refused at once, never waited on; an
+    // unreadable file is an error, not an absent one.
+    std::string fifo = dir_ + "/fifo", sub = dir_ + "/sub", loop = dir_ + "/loop";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+    struct {
+        std::string path;
+        char const *load, *save;
+    } const cases[] = {
+        {fifo, "is not a regular file", "is not a regular file"},
+        {sub, "is not a regular file", "is not a regular file"},
+        {"/dev/null", "is not a regular file", "is not a regular file"},
+        {loop, "cannot be read: open: Too many levels of symbolic links",
+         "cannot follow its symbolic links: Too many levels of symbolic links"},
+        {std::string("a\0b", 3), "the path contains a NUL character",
+         "the path contains a NUL character"},
+    };
+    for (auto const &c : cases) {
+        Host()->SetConfigFile(c.path);
+        EXPECT_NE(ErrorOf([] { Host()->LoadConfig(); }).find(c.load), std::string::npos)
+            << c.path << ": " << ErrorOf([] { Host()->LoadConfig(); });
+        EXPECT_NE(ErrorOf([] { Host()->SaveConfig(); }).find(c.save), std::string::npos)
+            << c.path << ": " << ErrorOf([] { Host()->SaveConfig(); });
+    }
+    std::vector<std::string> names = ListDir(dir_);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo", "host.conf", "link1", "loop", "real.conf",
+                                                "sub"}));
+    if (geteuid() != 0) {  // permissions do not hold root back
+        ASSERT_EQ(chmod(real.c_str(), 0), 0);
+        Host()->SetConfigFile(real);
+        EXPECT_NE(ErrorOf([] { Host()->LoadConfig(); }).find("cannot be read: open: Permission denied"),
+                  std::string::npos);
+    }
 }

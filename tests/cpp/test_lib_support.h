@@ -1,5 +1,6 @@
-// Shared pieces of the library tests: a fixture that puts the host back to
-// its built-in defaults and a scratch directory for configuration files.
+// Shared pieces of the library tests: a fixture that gives each test a host
+// of its own (a live state in a scratch directory, booted from the built-in
+// defaults) and that directory for configuration files.
 #ifndef QORCTL_TESTS_LIB_SUPPORT_H
 #define QORCTL_TESTS_LIB_SUPPORT_H
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "../../libqorctl/host/model.h"
+#include "../../libqorctl/host/store.h"
 #include "adv/option_impl.h"
 #include "host.h"
 #include "lib/exception.h"
@@ -40,16 +42,27 @@ std::string ErrorOf(F f) {
 class LibFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        QorCtl::Model::ResetToDefault();
         char tmpl[] = "/tmp/qorctl-libtest-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        // Nothing a test does may reach the system's configuration file.
+        setenv("QORCTL_CONFIG", (dir_ + "/default.conf").c_str(), 1);
+        UseState(dir_ + ".db");
     }
     void TearDown() override {
-        QorCtl::Model::ResetToDefault();
         Host()->SetConfigFile("");
-        std::string cmd = "rm -rf '" + dir_ + "'";
+        QorCtl::Store::Reconnect();
+        std::string cmd = "rm -rf '" + dir_ + "' '" + dir_ + ".db' '" + dir_ + ".db-wal' '" + dir_ +
+                          ".db-shm'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // dir_ + ".db": the test's live state.
+    // Switches this process to the live state at path (booting it when new)
+    // and re-reads every snapshot from it.
+    static void UseState(std::string const &path) {
+        setenv("QORCTL_STATE", path.c_str(), 1);
+        QorCtl::Store::Reconnect();
+        QorCtl::Store::RefreshSnapshots();
     }
     static QorCtl::HostImpl *Host() {
         return dynamic_cast<QorCtl::HostImpl *>(HostCtl::HostFactory::GetHost());
