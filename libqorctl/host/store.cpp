@@ -213,6 +213,18 @@ void Connect() {
         // The state is volatile like kernel memory: a process dying in the
         // middle of a change must not damage it, a power failure may lose it.
         Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // A host that is up needs no write lock to join: most processes
+        // stop here.
+        std::map<std::string, std::string> meta;
+        auto collect = [](void *out, int, char **values, char **) {
+            (*static_cast<std::map<std::string, std::string> *>(out))[values[0]] =
+                values[1] ? values[1] : "";
+            return 0;
+        };
+        if (sqlite3_exec(db, "SELECT key, value FROM meta WHERE key IN ('schema', 'booted')",
+                         collect, &meta, nullptr) == SQLITE_OK &&
+            meta["schema"] == kSchemaVersion && !meta["booted"].empty())
+            return;
         Exec(db, "BEGIN IMMEDIATE");
         try {
             Exec(db, kSchema);
