@@ -61,6 +61,28 @@ bool IsDead(const PySwigObject *s) {
     return detail::IsFamilyObject(s) && s->dead;
 }
 
+// This runtime's own wrapped-pointer type, fetched once (the type is a plain
+// static structure, so fetching it needs no interpreter).
+PyTypeObject *const g_own_type = PySwigObject_Type();
+
+// The lookup of GetThisObject for the objects nearly every call passes: one
+// of our own wrapped-pointer objects, or an instance of a shadow class whose
+// __dict__ holds one as "this". Null means "use the general lookup", not "no
+// pointer". Objects the general lookup treats specially (old-style
+// instances, proxies, other runtime families' objects, which are recognised
+// by their type's name) always take the general lookup, so both agree.
+inline PySwigObject *QuickThis(PyObject *obj) {
+    PyTypeObject *t = Py_TYPE(obj);
+    if (t == g_own_type) return reinterpret_cast<PySwigObject *>(obj);
+    if (t->tp_dictoffset <= 0 || !(t->tp_flags & Py_TPFLAGS_HEAPTYPE) ||
+        (t->tp_name[0] == 'P' && std::strcmp(t->tp_name, "PySwigObject") == 0))
+        return nullptr;
+    PyObject *dict = *reinterpret_cast<PyObject **>(reinterpret_cast<char *>(obj) + t->tp_dictoffset);
+    if (!dict) return nullptr;
+    PyObject *found = PyDict_GetItem(dict, detail::ThisKey());
+    return found && Py_TYPE(found) == g_own_type ? reinterpret_cast<PySwigObject *>(found) : nullptr;
+}
+
 // Whether type->tp_new may be called for cls directly: the checks that
 // type.__new__(cls) makes before it allocates. A class registered with a
 // borrowed __new__ such as dict.__new__ would otherwise get an object laid
@@ -224,6 +246,24 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
     if (obj == Py_None) {
         if (out) *out = nullptr;
         return 0;
+    }
+    if (PySwigObject *s = QuickThis(obj)) {
+        // The exact type, or the cast FindCast would find first (it keeps
+        // the last one used at the head of the list): decided without
+        // comparing names. Anything else takes the general path below.
+        swig_cast_entry *entry = nullptr;
+        if (ty && s->ty != ty) {
+            entry = ty->cast;
+            if (!s->ty || !entry || entry->type != s->ty) entry = nullptr;
+        }
+        if (!ty || s->ty == ty || entry) {
+            if (s->dead) return ERR_VALUE;
+            if ((flags & POINTER_DESTROY) && s->own != 1) return ERR_VALUE;
+            if (out) *out = CastPointer(entry, s->ptr);
+            if (flags & POINTER_DISOWN) s->own = 0;
+            if (flags & POINTER_DESTROY) s->dead = 1;
+            return 0;
+        }
     }
     for (PySwigObject *s = GetThisObject(obj); s; s = NextView(s)) {
         swig_cast_entry *entry = nullptr;
