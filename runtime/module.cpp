@@ -176,6 +176,11 @@ PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record 
     detail::SetOwnRecord(record);
     JoinRing(record);
     InstallPointerConstants(dict, constants);
+    // The shadow module's classes define their methods through it.
+    PyTypeObject *method = detail::MethodType();
+    if (PyType_Ready(method) < 0) return nullptr;
+    Py_INCREF(method);
+    if (PyModule_AddObject(m, "_method", reinterpret_cast<PyObject *>(method)) < 0) return nullptr;
     return dict;
 }
 
@@ -224,6 +229,7 @@ PyObject *SwigRegister(PyObject *args, swig_type_info *ty) {
     PyObject *cls;
     if (!PyArg_ParseTuple(args, "O:swigregister", &cls)) return nullptr;
     RegisterClass(ty, cls);
+    detail::BindMethods(cls);
     return NoneResult();
 }
 
