@@ -35,6 +35,7 @@ import argparse
 import ctypes
 import os
 import py_compile
+import re
 import resource
 import shutil
 import subprocess
@@ -504,25 +505,38 @@ def callgrind(env, case, variant, calls, out):
     raise SystemExit('bench: no instruction count in the callgrind output')
 
 
+def annotate(path, inclusive):
+    """{function: instructions} of a callgrind output (inlined pieces are
+    listed under the file they come from)."""
+    ann = subprocess.check_output(['callgrind_annotate', '--inclusive=' + inclusive, '--threshold=100',
+                                   '--auto=no', path])
+    out = {}
+    for ln in ann.splitlines():
+        m = re.match(r'\s*([\d,]+) \([^)]*\)\s+(\S.*)$', ln)
+        if m and 'PROGRAM TOTALS' not in ln:
+            fn = re.sub(r"'\d+| \([\d,]+x\)| \[.*\]$", '', m.group(2)).strip()
+            fn = re.sub(r'^.*/', '', fn)
+            out[fn] = out.get(fn, 0) + int(m.group(1).replace(',', ''))
+    return out
+
+
 def profile(env, case, variant, calls):
     """The variant of `case` in a loop under callgrind: instructions per call
-    (the difference to a one-call run) and where they go."""
+    (the difference to a one-call run) and where they go, also taken as the
+    difference to the one-call run so that start-up and import drop out."""
     out = os.path.join(env.bench_dir, 'callgrind.%s.%s.out' % (case.key, variant))
     print('bench: callgrind, case %s, variant %s, %d calls (profile in %s)' % (case.key, variant, calls, out))
     one = callgrind(env, case, variant, 1, out + '.one')
-    os.unlink(out + '.one')
     total = callgrind(env, case, variant, calls + 1, out)
     print('instructions per call: %d' % ((total - one) // calls))
     for incl in ('no', 'yes'):
-        print('\n---- %s cost, whole run (%d instructions) ----' % ('inclusive' if incl == 'yes' else 'self', total))
-        ann = subprocess.check_output(['callgrind_annotate', '--inclusive=' + incl, '--threshold=99', out])
-        shown = 0
-        for ln in ann.splitlines():
-            if shown >= 30:
-                break
-            if ln.strip() and ln.lstrip()[:1].isdigit() and 'PROGRAM TOTALS' not in ln:
-                print(ln[:170])
-                shown += 1
+        a, b = annotate(out, incl), annotate(out + '.one', incl)
+        rows = sorted(((a[f] - b.get(f, 0)) / float(calls), f) for f in a)
+        rows = [r for r in reversed(rows) if r[0] >= 0.5][:40]
+        print('\n---- %s cost per call ----' % ('inclusive' if incl == 'yes' else 'self'))
+        for n, f in rows:
+            print('%10.1f  %s' % (n, f[:150]))
+    os.unlink(out + '.one')
 
 
 def main():
