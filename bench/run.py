@@ -478,6 +478,59 @@ def report(cases):
     print('reps: samples x calls per sample (import: one interpreter per sample).')
 
 
+def surface_counts(path):
+    """{'functions': n, 'classes': n, ...} from the header of a surface report."""
+    counts = {}
+    with open(path) as f:
+        for ln in f:
+            if not ln.startswith('# '):
+                break
+            m = re.match(r'# (.+?) (\d+)(?: of \d+)?$', ln.strip())
+            if m:
+                counts[m.group(1)] = int(m.group(2))
+    return counts
+
+
+def import_shares(env, case):
+    """The import rows scaled to the module's surface: _qorctl per 1,000
+    functions, the shadow module (qorctl less _qorctl) per class, and both
+    together against the bare interpreter start."""
+    counts = surface_counts(os.path.join(env.py_dir, '_qorctl.surface.txt'))
+    start = median(case.ref.samples)
+    ext = median(case.ours[0][1].samples) - start
+    both = median(case.ours[1][1].samples) - start
+    libs = median(case.base['floor'].samples) - start
+    nfun, ncls = counts.get('functions', 0), counts.get('classes', 0)
+    print('import _qorctl: %s for %d functions, of which %s loading the libraries (as the floor module does) '
+          'and %s per 1,000 functions' % (fmt_time(ext), nfun, fmt_time(libs),
+                                          fmt_time((ext - libs) * 1000.0 / nfun) if nfun else '-'))
+    print('import qorctl on top of it: %s for %d classes, %s per class' % (
+        fmt_time(both - ext), ncls, fmt_time((both - ext) / ncls) if ncls else '-'))
+    print('both together: %s = %.2f x the bare interpreter start (%s)' % (fmt_time(both), both / start,
+                                                                          fmt_time(start)))
+
+
+def per_element(case):
+    """The vector result row per element: above the floor's tuple of minimal
+    wrapped objects, and against Cython's cdef instances."""
+    floor = median(case.base['floor'].samples)
+    cy = median(case.base['cython'].samples) if case.base.get('cython') else None
+    n = 1000.0
+    for label, v in case.ours:
+        m = median(v.samples)
+        print('%s, %s: %s per element above the floor\'s tuple of minimal wrapped objects%s' % (
+            case.title, label, fmt_time((m - floor) / n),
+            '; %.2f x Cython per element' % (m / cy) if cy else ''))
+
+
+def summaries(env, cases):
+    for c in cases:
+        if c.key == 'import':
+            import_shares(env, c)
+        elif c.key == 'items':
+            per_element(c)
+
+
 def loop_overhead():
     t = timeit.Timer('pass', timer=cpu_time)
     return min(t.repeat(5, 1000000)) / 1000000
@@ -594,6 +647,7 @@ def main():
         print(' %.1f s' % (time.time() - t0))
     print()
     report(cases)
+    summaries(env, cases)
     for c in cases:
         if c.key == 'import':
             ref = c.ref.samples
