@@ -35,6 +35,7 @@ import argparse
 import ctypes
 import os
 import py_compile
+import re
 import resource
 import shutil
 import subprocess
@@ -477,6 +478,59 @@ def report(cases):
     print('reps: samples x calls per sample (import: one interpreter per sample).')
 
 
+def surface_counts(path):
+    """{'functions': n, 'classes': n, ...} from the header of a surface report."""
+    counts = {}
+    with open(path) as f:
+        for ln in f:
+            if not ln.startswith('# '):
+                break
+            m = re.match(r'# (.+?) (\d+)(?: of \d+)?$', ln.strip())
+            if m:
+                counts[m.group(1)] = int(m.group(2))
+    return counts
+
+
+def import_shares(env, case):
+    """The import rows scaled to the module's surface: _qorctl per 1,000
+    functions, the shadow module (qorctl less _qorctl) per class, and both
+    together against the bare interpreter start."""
+    counts = surface_counts(os.path.join(env.py_dir, '_qorctl.surface.txt'))
+    start = median(case.ref.samples)
+    ext = median(case.ours[0][1].samples) - start
+    both = median(case.ours[1][1].samples) - start
+    libs = median(case.base['floor'].samples) - start
+    nfun, ncls = counts.get('functions', 0), counts.get('classes', 0)
+    print('import _qorctl: %s for %d functions, of which %s loading the libraries (as the floor module does) '
+          'and %s per 1,000 functions' % (fmt_time(ext), nfun, fmt_time(libs),
+                                          fmt_time((ext - libs) * 1000.0 / nfun) if nfun else '-'))
+    print('import qorctl on top of it: %s for %d classes, %s per class' % (
+        fmt_time(both - ext), ncls, fmt_time((both - ext) / ncls) if ncls else '-'))
+    print('both together: %s = %.2f x the bare interpreter start (%s)' % (fmt_time(both), both / start,
+                                                                          fmt_time(start)))
+
+
+def per_element(case):
+    """The vector result row per element: above the floor's tuple of minimal
+    wrapped objects, and against Cython's cdef instances."""
+    floor = median(case.base['floor'].samples)
+    cy = median(case.base['cython'].samples) if case.base.get('cython') else None
+    n = 1000.0
+    for label, v in case.ours:
+        m = median(v.samples)
+        print('%s, %s: %s per element above the floor\'s tuple of minimal wrapped objects%s' % (
+            case.title, label, fmt_time((m - floor) / n),
+            '; %.2f x Cython per element' % (m / cy) if cy else ''))
+
+
+def summaries(env, cases):
+    for c in cases:
+        if c.key == 'import':
+            import_shares(env, c)
+        elif c.key == 'items':
+            per_element(c)
+
+
 def loop_overhead():
     t = timeit.Timer('pass', timer=cpu_time)
     return min(t.repeat(5, 1000000)) / 1000000
@@ -504,25 +558,38 @@ def callgrind(env, case, variant, calls, out):
     raise SystemExit('bench: no instruction count in the callgrind output')
 
 
+def annotate(path, inclusive):
+    """{function: instructions} of a callgrind output (inlined pieces are
+    listed under the file they come from)."""
+    ann = subprocess.check_output(['callgrind_annotate', '--inclusive=' + inclusive, '--threshold=100',
+                                   '--auto=no', path])
+    out = {}
+    for ln in ann.splitlines():
+        m = re.match(r'\s*([\d,]+) \([^)]*\)\s+(\S.*)$', ln)
+        if m and 'PROGRAM TOTALS' not in ln:
+            fn = re.sub(r"'\d+| \([\d,]+x\)| \[.*\]$", '', m.group(2)).strip()
+            fn = re.sub(r'^.*/', '', fn)
+            out[fn] = out.get(fn, 0) + int(m.group(1).replace(',', ''))
+    return out
+
+
 def profile(env, case, variant, calls):
     """The variant of `case` in a loop under callgrind: instructions per call
-    (the difference to a one-call run) and where they go."""
+    (the difference to a one-call run) and where they go, also taken as the
+    difference to the one-call run so that start-up and import drop out."""
     out = os.path.join(env.bench_dir, 'callgrind.%s.%s.out' % (case.key, variant))
     print('bench: callgrind, case %s, variant %s, %d calls (profile in %s)' % (case.key, variant, calls, out))
     one = callgrind(env, case, variant, 1, out + '.one')
-    os.unlink(out + '.one')
     total = callgrind(env, case, variant, calls + 1, out)
     print('instructions per call: %d' % ((total - one) // calls))
     for incl in ('no', 'yes'):
-        print('\n---- %s cost, whole run (%d instructions) ----' % ('inclusive' if incl == 'yes' else 'self', total))
-        ann = subprocess.check_output(['callgrind_annotate', '--inclusive=' + incl, '--threshold=99', out])
-        shown = 0
-        for ln in ann.splitlines():
-            if shown >= 30:
-                break
-            if ln.strip() and ln.lstrip()[:1].isdigit() and 'PROGRAM TOTALS' not in ln:
-                print(ln[:170])
-                shown += 1
+        a, b = annotate(out, incl), annotate(out + '.one', incl)
+        rows = sorted(((a[f] - b.get(f, 0)) / float(calls), f) for f in a)
+        rows = [r for r in reversed(rows) if r[0] >= 0.5][:40]
+        print('\n---- %s cost per call ----' % ('inclusive' if incl == 'yes' else 'self'))
+        for n, f in rows:
+            print('%10.1f  %s' % (n, f[:150]))
+    os.unlink(out + '.one')
 
 
 def main():
@@ -580,6 +647,7 @@ def main():
         print(' %.1f s' % (time.time() - t0))
     print()
     report(cases)
+    summaries(env, cases)
     for c in cases:
         if c.key == 'import':
             ref = c.ref.samples

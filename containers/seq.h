@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qr {
@@ -34,7 +35,15 @@ inline bool ElemIn(PyObject *o, std::string *out, swig_type_info *) {
     if (r & RESULT_NEW_OBJECT) delete s;
     return true;
 }
-inline bool ElemIn(PyObject *o, uint64_t *out, swig_type_info *) { return IsOk(ToUint64(o, out)); }
+inline bool ElemIn(PyObject *o, uint64_t *out, swig_type_info *) {
+    // A non-negative int is taken as it is; everything else (negative
+    // values, longs, other objects) gets the converter's checks.
+    if (PyInt_CheckExact(o) && PyInt_AS_LONG(o) >= 0) {
+        *out = static_cast<uint64_t>(PyInt_AS_LONG(o));
+        return true;
+    }
+    return IsOk(ToUint64(o, out));
+}
 inline bool ElemIn(PyObject *o, int64_t *out, swig_type_info *) { return IsOk(ToInt64(o, out)); }
 inline bool ElemIn(PyObject *o, uint16_t *out, swig_type_info *) { return IsOk(ToUint16(o, out)); }
 inline bool ElemIn(PyObject *o, uint8_t *out, swig_type_info *) { return IsOk(ToUint8(o, out)); }
@@ -66,6 +75,22 @@ PyObject *ElemOut(const T &v, swig_type_info *ety) { return WrapPointer(new T(v)
 
 template <class T> inline void Add(std::vector<T> &c, const T &v) { c.push_back(v); }
 template <class T> inline void Add(std::set<T> &c, const T &v) { c.insert(v); }
+template <class T> inline void Reserve(std::vector<T> &c, Py_ssize_t n) { c.reserve(static_cast<size_t>(n)); }
+template <class T> inline void Reserve(std::set<T> &, Py_ssize_t) {}
+
+// Exact lists and tuples are read directly, with the same observable rules
+// as any other sequence: the length is read again before each element (an
+// element's conversion may run code that changes the list) and each element
+// is held while it is converted.
+inline bool IsPlainSequence(PyObject *obj) { return PyList_CheckExact(obj) || PyTuple_CheckExact(obj); }
+inline Py_ssize_t PlainLength(PyObject *obj) {
+    return PyList_CheckExact(obj) ? PyList_GET_SIZE(obj) : PyTuple_GET_SIZE(obj);
+}
+inline PyObject *PlainItem(PyObject *obj, Py_ssize_t i) {
+    PyObject *item = PyList_CheckExact(obj) ? PyList_GET_ITEM(obj, i) : PyTuple_GET_ITEM(obj, i);
+    Py_INCREF(item);
+    return item;
+}
 
 // The length of a sequence being read, re-read before each element: a
 // sequence that shrinks while it is read ends early. One that grows past the
@@ -86,6 +111,56 @@ inline Py_ssize_t SeqLength(PyObject *obj, Py_ssize_t first) {
     return n;
 }
 
+// SeqToContainer for an exact list or tuple. Reading one has no side
+// effects, so the probe (no out) only tests what a conversion could refuse
+// without running element code: that string elements are strings. An
+// overload dispatcher's probe therefore costs next to nothing and the
+// sequence is converted once.
+template <class C>
+int PlainToContainer(PyObject *obj, C **out, swig_type_info *ety) {
+    typedef typename C::value_type E;
+    const Py_ssize_t first = PlainLength(obj);
+    if (!out) {
+        if (!std::is_same<E, std::string>::value) return 0;
+        for (Py_ssize_t i = 0; i < PlainLength(obj); ++i) {
+            PyObject *item = PlainItem(obj, i);
+            std::string *s = nullptr;
+            int r = ToStdString(item, &s);
+            bool ok = IsOk(r) && s;
+            if (r >= 0 && (r & RESULT_NEW_OBJECT)) delete s;
+            Py_DECREF(item);
+            if (!ok) {
+                PyErr_Format(PyExc_RuntimeError, "in sequence element %d", (int)i);
+                return ERR_GENERIC;
+            }
+        }
+        return 0;
+    }
+    C *c = new C();
+    Reserve(*c, first);
+    for (Py_ssize_t i = 0;; ++i) {
+        Py_ssize_t n = PlainLength(obj);
+        if (n > first) {
+            PyErr_SetString(PyExc_TypeError, "the sequence grew while it was read");
+            delete c;
+            return ERR_GENERIC;
+        }
+        if (i >= n) break;
+        PyObject *item = PlainItem(obj, i);
+        E v{};
+        bool ok = ElemIn(item, &v, ety);
+        Py_DECREF(item);
+        if (!ok) {
+            ElementError(ety, i);
+            delete c;
+            return ERR_GENERIC;
+        }
+        Add(*c, v);
+    }
+    *out = c;
+    return RESULT_NEW_OBJECT;
+}
+
 // Sequence (or wrapped container) to container. With out: 0 (a wrapped
 // container used as it is, or null for None), RESULT_NEW_OBJECT (a new
 // container the caller frees), or ERR_GENERIC with an exception describing
@@ -103,6 +178,7 @@ int SeqToContainer(PyObject *obj, C **out, swig_type_info *cty, swig_type_info *
         return 0;
     }
     PyErr_Clear();
+    if (plain) return PlainToContainer(obj, out, ety);
     if (!PySequence_Check(obj)) return ERR_GENERIC;
     const Py_ssize_t first = SeqLength(obj, -1);
     if (first < 0) return ERR_GENERIC;

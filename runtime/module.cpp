@@ -165,17 +165,61 @@ void FreeClassData(swig_class_data *d) {
     std::free(d);
 }
 
+// Pauses the cyclic collector while it lives, unless it was off already.
+// Making a module's functions allocates thousands of tracked objects that
+// form no cycles, and the collector would otherwise walk the growing module
+// dictionary every few hundred of them.
+class CollectorPause {
+public:
+    CollectorPause() : gc_(PyImport_ImportModule("gc")), paused_(false) {
+        PyObject *on = gc_ ? PyObject_CallMethod(gc_, const_cast<char *>("isenabled"), nullptr) : nullptr;
+        if (on && PyObject_IsTrue(on) == 1) {
+            PyObject *r = PyObject_CallMethod(gc_, const_cast<char *>("disable"), nullptr);
+            paused_ = r != nullptr;
+            Py_XDECREF(r);
+        }
+        Py_XDECREF(on);
+        PyErr_Clear();
+    }
+    ~CollectorPause() {
+        if (paused_) {
+            // Keeps an exception the module's creation may have raised.
+            PyObject *et, *ev, *etb;
+            PyErr_Fetch(&et, &ev, &etb);
+            PyObject *r = PyObject_CallMethod(gc_, const_cast<char *>("enable"), nullptr);
+            Py_XDECREF(r);
+            PyErr_Clear();
+            PyErr_Restore(et, ev, etb);
+        }
+        Py_XDECREF(gc_);
+    }
+    CollectorPause(const CollectorPause &) = delete;
+    CollectorPause &operator=(const CollectorPause &) = delete;
+private:
+    PyObject *gc_;
+    bool paused_;
+};
+
 }  // namespace
 
 PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record,
                      swig_const_entry *constants) {
     PatchDocs(methods, constants);
-    PyObject *m = Py_InitModule4(name, methods, nullptr, nullptr, kApiVersion);
+    PyObject *m;
+    {
+        CollectorPause pause;
+        m = Py_InitModule4(name, methods, nullptr, nullptr, kApiVersion);
+    }
     if (!m) return nullptr;
     PyObject *dict = PyModule_GetDict(m);
     detail::SetOwnRecord(record);
     JoinRing(record);
     InstallPointerConstants(dict, constants);
+    // The shadow module's classes define their methods through it.
+    PyTypeObject *method = detail::MethodType();
+    if (PyType_Ready(method) < 0) return nullptr;
+    Py_INCREF(method);
+    if (PyModule_AddObject(m, "_method", reinterpret_cast<PyObject *>(method)) < 0) return nullptr;
     return dict;
 }
 
@@ -224,6 +268,7 @@ PyObject *SwigRegister(PyObject *args, swig_type_info *ty) {
     PyObject *cls;
     if (!PyArg_ParseTuple(args, "O:swigregister", &cls)) return nullptr;
     RegisterClass(ty, cls);
+    detail::BindMethods(cls);
     return NoneResult();
 }
 

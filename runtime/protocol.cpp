@@ -76,7 +76,13 @@ bool Unpack(PyObject *args, const char *format, Py_ssize_t n, PyObject **o) {
 }
 
 bool ArgSelf(PyObject *obj, void **out, swig_type_info *ty, const char *fn, const char *type) {
-    return ArgRef(obj, out, ty, fn, 1, type);
+    // ArgRef for argument 1, without the intermediate calls: every method
+    // call passes through here.
+    int r = SWIG_Python_ConvertPtrAndOwn(obj, out, ty, 0);
+    if (!IsOk(r)) return Fail(r, fn, 1, type);
+    if (*out) return true;
+    NullRefError(fn, 1, type);
+    return false;
 }
 
 bool ArgPtr(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type,

@@ -28,6 +28,11 @@ bool IsFamilyObject(const PySwigObject *s);
 swig_type_info *CharPtrType();    // "_p_char"
 swig_type_info *StdStringType();  // "std::string *"
 
+// The method descriptor type of the shadow classes (readied by InitModule),
+// and the registration step that tells a class's descriptors their class.
+PyTypeObject *MethodType();
+void BindMethods(PyObject *cls);
+
 }  // namespace detail
 }  // namespace qr
 

@@ -61,6 +61,28 @@ bool IsDead(const PySwigObject *s) {
     return detail::IsFamilyObject(s) && s->dead;
 }
 
+// This runtime's own wrapped-pointer type, fetched once (the type is a plain
+// static structure, so fetching it needs no interpreter).
+PyTypeObject *const g_own_type = PySwigObject_Type();
+
+// The lookup of GetThisObject for the objects nearly every call passes: one
+// of our own wrapped-pointer objects, or an instance of a shadow class whose
+// __dict__ holds one as "this". Null means "use the general lookup", not "no
+// pointer". Objects the general lookup treats specially (old-style
+// instances, proxies, other runtime families' objects, which are recognised
+// by their type's name) always take the general lookup, so both agree.
+inline PySwigObject *QuickThis(PyObject *obj) {
+    PyTypeObject *t = Py_TYPE(obj);
+    if (t == g_own_type) return reinterpret_cast<PySwigObject *>(obj);
+    if (t->tp_dictoffset <= 0 || !(t->tp_flags & Py_TPFLAGS_HEAPTYPE) ||
+        (t->tp_name[0] == 'P' && std::strcmp(t->tp_name, "PySwigObject") == 0))
+        return nullptr;
+    PyObject *dict = *reinterpret_cast<PyObject **>(reinterpret_cast<char *>(obj) + t->tp_dictoffset);
+    if (!dict) return nullptr;
+    PyObject *found = PyDict_GetItem(dict, detail::ThisKey());
+    return found && Py_TYPE(found) == g_own_type ? reinterpret_cast<PySwigObject *>(found) : nullptr;
+}
+
 // Whether type->tp_new may be called for cls directly: the checks that
 // type.__new__(cls) makes before it allocates. A class registered with a
 // borrowed __new__ such as dict.__new__ would otherwise get an object laid
@@ -72,21 +94,60 @@ bool SafeBuiltinNew(PyTypeObject *type, PyTypeObject *cls) {
     return !base || base->tp_new == type->tp_new;
 }
 
+// The decision NewShadow made last: for the class data `data` with the
+// __new__ `newraw`, whether the built-in allocation slot `tp_new` may be
+// called for `cls` directly. Valid while cls keeps the version tag it had
+// (the interpreter changes the tag when the class or one of its bases
+// changes), so a run of results of one class decides once.
+struct ShadowDecision {
+    swig_class_data *data;
+    PyObject *newraw;
+    PyTypeObject *cls;
+    unsigned int tag;
+    newfunc tp_new;
+};
+ShadowDecision g_last_shadow = {nullptr, nullptr, nullptr, 0, nullptr};
+
+bool HasVersionTag(PyTypeObject *t) {
+    return PyType_HasFeature(t, Py_TPFLAGS_HAVE_VERSION_TAG) && PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG);
+}
+
+// The built-in allocation slot to call for the registered class, or null
+// when the class's __new__ has to be called.
+newfunc BuiltinNew(swig_class_data *data, PyTypeObject **cls_out) {
+    ShadowDecision &last = g_last_shadow;
+    // The class is compared before it is read: data holds it, so it is alive.
+    if (last.data == data && last.newraw == data->newraw && last.cls && PyTuple_Check(data->newargs) &&
+        PyTuple_GET_SIZE(data->newargs) == 1 &&
+        PyTuple_GET_ITEM(data->newargs, 0) == reinterpret_cast<PyObject *>(last.cls) && HasVersionTag(last.cls) &&
+        last.cls->tp_version_tag == last.tag) {
+        *cls_out = last.cls;
+        return last.tp_new;
+    }
+    PyObject *self = PyCFunction_Check(data->newraw) ? PyCFunction_GET_SELF(data->newraw) : nullptr;
+    if (!(self && PyType_Check(self) && PyTuple_Check(data->newargs) && PyTuple_GET_SIZE(data->newargs) == 1 &&
+          PyType_Check(PyTuple_GET_ITEM(data->newargs, 0)) &&
+          SafeBuiltinNew(reinterpret_cast<PyTypeObject *>(self),
+                         reinterpret_cast<PyTypeObject *>(PyTuple_GET_ITEM(data->newargs, 0)))))
+        return nullptr;
+    PyTypeObject *cls = reinterpret_cast<PyTypeObject *>(PyTuple_GET_ITEM(data->newargs, 0));
+    newfunc fn = reinterpret_cast<PyTypeObject *>(self)->tp_new;
+    if (HasVersionTag(cls)) last = {data, data->newraw, cls, cls->tp_version_tag, fn};
+    *cls_out = cls;
+    return fn;
+}
+
 // A shadow instance of the registered class holding robj as "this", or null.
 PyObject *NewShadow(swig_class_data *data, PyObject *robj) {
     PyObject *inst = nullptr;
     if (data->newraw) {
-        PyObject *self = PyCFunction_Check(data->newraw) ? PyCFunction_GET_SELF(data->newraw) : nullptr;
-        if (self && PyType_Check(self) && PyTuple_Check(data->newargs) && PyTuple_GET_SIZE(data->newargs) == 1 &&
-            PyType_Check(PyTuple_GET_ITEM(data->newargs, 0)) &&
-            SafeBuiltinNew(reinterpret_cast<PyTypeObject *>(self),
-                           reinterpret_cast<PyTypeObject *>(PyTuple_GET_ITEM(data->newargs, 0)))) {
+        PyTypeObject *cls = nullptr;
+        if (newfunc fn = BuiltinNew(data, &cls)) {
             // The class keeps a built-in __new__: call the defining type's
             // allocation slot directly, as __new__(cls) would, without a
             // Python-level call per wrapped result.
             static PyObject *empty = PyTuple_New(0);
-            PyTypeObject *cls = reinterpret_cast<PyTypeObject *>(PyTuple_GET_ITEM(data->newargs, 0));
-            inst = empty ? reinterpret_cast<PyTypeObject *>(self)->tp_new(cls, empty, nullptr) : nullptr;
+            inst = empty ? fn(cls, empty, nullptr) : nullptr;
         } else {
             // The class's __new__ may register the class again, freeing data
             // and what it holds: keep both alive for the call.
@@ -224,6 +285,24 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
     if (obj == Py_None) {
         if (out) *out = nullptr;
         return 0;
+    }
+    if (PySwigObject *s = QuickThis(obj)) {
+        // The exact type, or the cast FindCast would find first (it keeps
+        // the last one used at the head of the list): decided without
+        // comparing names. Anything else takes the general path below.
+        swig_cast_entry *entry = nullptr;
+        if (ty && s->ty != ty) {
+            entry = ty->cast;
+            if (!s->ty || !entry || entry->type != s->ty) entry = nullptr;
+        }
+        if (!ty || s->ty == ty || entry) {
+            if (s->dead) return ERR_VALUE;
+            if ((flags & POINTER_DESTROY) && s->own != 1) return ERR_VALUE;
+            if (out) *out = CastPointer(entry, s->ptr);
+            if (flags & POINTER_DISOWN) s->own = 0;
+            if (flags & POINTER_DESTROY) s->dead = 1;
+            return 0;
+        }
     }
     for (PySwigObject *s = GetThisObject(obj); s; s = NextView(s)) {
         swig_cast_entry *entry = nullptr;

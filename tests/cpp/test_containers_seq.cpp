@@ -72,4 +72,86 @@ TEST_F(SeqConvert, FailedProbeLeavesNoException) {
     EXPECT_EQ(TakeError(), "");
 }
 
+// Exact lists and tuples are read directly: the same results, messages and
+// length rules as the general path, and a probe that reads nothing it does
+// not have to.
+TEST_F(SeqConvert, ExactListsAndTuplesFollowTheSequenceRules) {
+    ASSERT_TRUE(RunPy(
+        "class Appends(object):\n"
+        "    # A string-like element whose wrapped-pointer lookup grows or\n"
+        "    # shrinks the list being read.\n"
+        "    def __init__(self, l, grow): self.l, self.grow = l, grow\n"
+        "    @property\n"
+        "    def this(self):\n"
+        "        if self.grow: self.l.append('z')\n"
+        "        else: del self.l[1:]\n"
+        "        raise AttributeError('this')\n"
+        "class Sub(list): pass\n"
+        "def moving(grow, kind):\n"
+        "    l = kind(['a', 'b', 'c'])\n"
+        "    l.insert(1, Appends(l, grow))\n"
+        "    return l\n"));
+    // Each row against the same elements in a list subclass, which takes the
+    // general path.
+    struct Row {
+        const char *expr;
+        Numbers values;  // when converted
+    } rows[] = {
+        {"[0, 1, 2**31, 2**64 - 1, 5L]", {0, 1, 1ull << 31, ~0ull, 5}},
+        {"(7, 8)", {7, 8}},
+        {"[]", {}},
+        {"[1, -1]", {}},
+        {"(1, 2, 'x')", {}},
+        {"[1, 2**64]", {}},
+        {"[True, 3.0]", {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.expr);
+        SetGlobal("seq", Eval(row.expr));
+        SetGlobal("sub", Eval((std::string("Sub(") + row.expr + ")").c_str()));
+        Numbers *out = nullptr, *general = nullptr;
+        int r = qr::SeqToContainer<Numbers>(Global("seq"), &out, nullptr, nullptr);
+        std::string error = TakeError();
+        EXPECT_EQ(r, qr::SeqToContainer<Numbers>(Global("sub"), &general, nullptr, nullptr));
+        EXPECT_EQ(error, TakeError());
+        if (out) {
+            EXPECT_EQ(*out, row.values);
+        }
+        if (out && general) {
+            EXPECT_EQ(*out, *general);
+        }
+        EXPECT_EQ(out == nullptr, general == nullptr);
+        delete out;
+        delete general;
+        // Elements that are not strings are left to the conversion.
+        EXPECT_TRUE(qr::SeqProbe<Numbers>(Global("seq"), nullptr, nullptr));
+    }
+
+    // An element whose lookup grows or shrinks the list being read: the same
+    // outcome, and the same number of looks at the element, as on the
+    // general path.
+    for (const char *grow : {"True", "False"}) {
+        SCOPED_TRACE(grow);
+        SetGlobal("plain", Eval((std::string("moving(") + grow + ", list)").c_str()));
+        SetGlobal("sub", Eval((std::string("moving(") + grow + ", Sub)").c_str()));
+        Strings *words = nullptr;
+        EXPECT_EQ(qr::SeqToContainer<Strings>(Global("plain"), &words, nullptr, nullptr), qr::ERR_GENERIC);
+        std::string error = TakeError();
+        EXPECT_NE(error.find("in sequence element 1 "), std::string::npos);
+        EXPECT_EQ(qr::SeqToContainer<Strings>(Global("sub"), &words, nullptr, nullptr), qr::ERR_GENERIC);
+        EXPECT_EQ(error, TakeError());
+        PyObject *same = Eval("len(plain) == len(sub)");
+        EXPECT_EQ(same, Py_True);
+        Py_XDECREF(same);
+    }
+    Strings *words = nullptr;
+    SetGlobal("words", Eval("['a', 'b']"));
+    ASSERT_EQ(qr::SeqToContainer<Strings>(Global("words"), &words, nullptr, nullptr), qr::RESULT_NEW_OBJECT);
+    EXPECT_EQ(*words, Strings({"a", "b"}));
+    delete words;
+    SetGlobal("notwords", Eval("('a', 1)"));
+    EXPECT_FALSE(qr::SeqProbe<Strings>(Global("notwords"), nullptr, nullptr));
+    EXPECT_EQ(TakeError(), "");
+}
+
 }  // namespace

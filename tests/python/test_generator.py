@@ -47,6 +47,34 @@ class ShadowClasses(unittest.TestCase):
     def test_methods_are_unbound_builtins(self):
         self.assertIs(gf.Square.GetSide.im_func, G.Square_GetSide)
 
+    def test_methods_bind_like_unbound_methods(self):
+        class Sub(gf.Square):
+            pass
+
+        class Unrelated(object):
+            GetSide = gf.Square.__dict__["GetSide"]
+
+        sq, sub = gf.Square(3), Sub(4)
+        bound = sq.GetSide
+        self.assertIs(bound.im_self, sq)
+        self.assertIs(bound.im_class, gf.Square)
+        self.assertEqual((bound(), sub.GetSide(), gf.Square.GetSide(sub)), (3, 4, 4))
+        self.assertIs(sub.GetSide.im_class, Sub)
+        self.assertIs(Sub.GetSide.im_class, Sub)
+        self.assertIsNone(Sub.GetSide.im_self)
+        self.assertEqual(gf.Square.__dict__["GetSide"](sq), 3)
+        # Read through a class that does not derive from the defining one:
+        # the unbound method of the defining class, as before.
+        self.assertIsNone(Unrelated().GetSide.im_self)
+        self.assertIs(Unrelated().GetSide.im_class, gf.Square)
+        for call in (lambda: gf.Square.GetSide(5), lambda: Sub.GetSide(sq),
+                     lambda: gf.Square.__dict__["GetSide"](None)):
+            with self.assertRaises(TypeError) as cm:
+                call()
+            self.assertIn("must be called with", str(cm.exception))
+        sq.GetSide = lambda: "instance attribute"
+        self.assertEqual(sq.GetSide(), "instance attribute")
+
 
 class VirtualBases(unittest.TestCase):
     def test_derived_object_accepted_by_every_base_method(self):
