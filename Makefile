@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build demo check bench clean sanitize refcheck leakcheck
+.PHONY: deps configure build demo check bench bench-lib clean sanitize refcheck leakcheck
 
 deps:
 	@bash scripts/install-deps.sh
@@ -50,6 +50,15 @@ bench: deps
 	@cmake -S . -B $(BUILD) -DPYTHON2=$(PY2) -DQORCTL_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS) --target qorctl_bench
 	@$(PY2) bench/run.py --build $(BUILD) $(BENCH_ARGS)
+
+# The library's own cost of a getter, a branch listing and a setter
+# transaction, against the same calls on trivial objects, on a live state in
+# the build tree.
+bench-lib: deps
+	@cmake -S . -B $(BUILD) -DPYTHON2=$(PY2) -DQORCTL_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target qorctl_libcost
+	@QORCTL_STATE=$(abspath $(BUILD))/bench-state.db QORCTL_CONFIG=$(abspath $(BUILD))/bench-host.conf \
+		$(BUILD)/bench/qorctl_libcost
 
 clean:
 	rm -rf build build-asan build-dbg

@@ -1,13 +1,13 @@
 """A tour of the qorctl module on the default host.
 
 Shows the host, walks the advanced-option tree, changes one option, shows
-what the host refuses, saves the configuration and reads the change back in
-a fresh process with the qorctl command-line tool.
+what the host refuses, saves the configuration, reads the change in a fresh
+process with the qorctl command-line tool, and reboots the host.
 
 Run with PYTHONPATH set to the build's python directory (make demo does).
-Everything it writes stays in the build tree: the configuration file is
-<build>/demo-host.conf, removed at the start so every run begins from the
-built-in defaults.
+Everything it writes stays in the build tree: the host's live state is
+<build>/demo-state.db and the configuration file <build>/demo-host.conf,
+both removed at the start so every run boots the built-in default host.
 """
 import os
 import subprocess
@@ -18,6 +18,7 @@ import qorctl
 BUILD = os.path.dirname(os.path.dirname(os.path.abspath(qorctl.__file__)))
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONFIG = os.path.join(BUILD, "demo-host.conf")
+STATE = os.path.join(BUILD, "demo-state.db")
 OPTION = "/Net/TcpipHeapSize"
 
 
@@ -48,10 +49,14 @@ def walk(branch, depth=0):
 
 
 def main():
-    if os.path.exists(CONFIG):
-        os.remove(CONFIG)
-    # The configuration file is chosen for the whole host before the library
-    # loads it; any implementation object can set it.
+    for path in (CONFIG, STATE, STATE + "-wal", STATE + "-shm"):
+        if os.path.exists(path):
+            os.remove(path)
+    # The live state, shared by every process that names it (the command-line
+    # tool below inherits it), and the configuration file, chosen for the
+    # whole host before the first use boots it; any implementation object
+    # can set it.
+    os.environ["QORCTL_STATE"] = STATE
     qorctl.HostImpl().SetConfigFile(CONFIG)
     qorctl.QorCtlObject.Init()
 
@@ -89,15 +94,17 @@ def main():
         print "refused: %s" % e
     print "%s is still %d" % (OPTION, heap.GetValue())
 
-    heading("Saving to %s and reading it back in a new process" % CONFIG)
+    heading("Saving to %s; every process sees the live host" % CONFIG)
     host.SaveConfig()
+    heap.SetValue(before)  # live only: the file keeps the saved value
     launcher = os.path.join(BUILD, "bin", "qorctl")
     if os.path.exists(launcher):
         command = [launcher]
     else:
         command = [sys.executable, os.path.join(SOURCE, "python", "qorctl_cli.py")]
     sys.stdout.flush()
-    for args in (["options", "get", OPTION], ["show"]):
+    for args in (["options", "get", OPTION, "--value"], ["reboot"],
+                 ["options", "get", OPTION, "--value"], ["show"]):
         print "$ qorctl --config %s %s" % (CONFIG, " ".join(args))
         sys.stdout.flush()
         status = subprocess.call(command + ["--config", CONFIG] + args)

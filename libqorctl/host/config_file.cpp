@@ -216,7 +216,8 @@ bool ReadFile(std::string const &path, std::string &data, bool absentOk) {
         Fail(path, "is not a regular file" + kRefused);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT && absentOk)
+        // No file there (ENOTDIR: a component of the path is a file).
+        if ((errno == ENOENT || errno == ENOTDIR) && absentOk)
             return false;
         Fail(path, "cannot be read: " + SysError("open") + kRefused);
     }

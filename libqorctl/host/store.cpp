@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -145,7 +146,6 @@ std::string Now() {
     return buf;
 }
 
-struct TxnAccess;
 
 }  // namespace
 
@@ -176,7 +176,17 @@ void DropEverything() {
 // state is new. Called with the connection's mutex held.
 void Connect() {
     static std::once_flag atfork;
-    std::call_once(atfork, [] { pthread_atfork(nullptr, nullptr, AbandonInChild); });
+    // fork() waits for a transaction of another thread to end, so that the
+    // child does not inherit a connection in use or a held lock.
+    std::call_once(atfork, [] {
+        pthread_atfork([] { Conn().mutex.lock(); }, [] { Conn().mutex.unlock(); },
+                       [] {
+                           // The child's thread is not the one that took the
+                           // lock, so it cannot unlock it: it gets a new one.
+                           AbandonInChild();
+                           new (&Conn().mutex) std::recursive_mutex;
+                       });
+    });
     Connection &c = Conn();
     if (c.db && c.pid == ::getpid())
         return;
@@ -213,6 +223,18 @@ void Connect() {
         // The state is volatile like kernel memory: a process dying in the
         // middle of a change must not damage it, a power failure may lose it.
         Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // A host that is up needs no write lock to join: most processes
+        // stop here.
+        std::map<std::string, std::string> meta;
+        auto collect = [](void *out, int, char **values, char **) {
+            (*static_cast<std::map<std::string, std::string> *>(out))[values[0]] =
+                values[1] ? values[1] : "";
+            return 0;
+        };
+        if (sqlite3_exec(db, "SELECT key, value FROM meta WHERE key IN ('schema', 'booted')",
+                         collect, &meta, nullptr) == SQLITE_OK &&
+            meta["schema"] == kSchemaVersion && !meta["booted"].empty())
+            return;
         Exec(db, "BEGIN IMMEDIATE");
         try {
             Exec(db, kSchema);

@@ -248,8 +248,15 @@ TEST_F(LibConfig, TheFileIsHandledSafely) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_uid, geteuid());
     EXPECT_EQ(ReadFile(real).rfind("QORCTL-HOST-CONFIG 2\n", 0), 0u);
+    if (geteuid() == 0) {  // only root can give the file away and keep it so
+        ASSERT_EQ(chown(real.c_str(), 1, 1), 0);
+        Host()->SaveConfig();
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1u);
+        EXPECT_EQ(st.st_gid, 1u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
     QorCtl::Model::ResetToDefault();
     Host()->LoadConfig();
     EXPECT_EQ(IntOpt("/Net/TcpipHeapSize")->GetValue(), 64u);

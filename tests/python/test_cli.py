@@ -1,11 +1,13 @@
 """The qorctl command-line tool, run as users run it: the build tree's
-launcher in a child process, against a configuration file in a temporary
-directory."""
+launcher in a child process, on a live state and a configuration file in a
+temporary directory."""
 import json
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
+import threading
 import unittest
 import zlib
 
@@ -42,6 +44,9 @@ class CliTestCase(unittest.TestCase):
         # Also the fallback when a command is run without --config, so no
         # test can reach the system's configuration file.
         self.env = dict(os.environ, QORCTL_CONFIG=os.path.join(self.dir, "env.conf"))
+        # Every test runs on a host of its own, booted by its first command.
+        self.state = os.path.join(self.dir, "host.db")
+        self.env["QORCTL_STATE"] = self.state
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -51,7 +56,14 @@ class CliTestCase(unittest.TestCase):
         argv = [LAUNCHER] + (["--config", config] if config is not None else []) + list(args)
         proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
-        out, err = proc.communicate()
+        # Nothing the tool does may block: a command still running after
+        # the limit is killed and fails the test.
+        timer = threading.Timer(60, proc.kill)
+        timer.start()
+        try:
+            out, err = proc.communicate()
+        finally:
+            timer.cancel()
         return proc.returncode, out, err
 
     def ok(self, *args, **kw):
@@ -78,14 +90,17 @@ class Reading(CliTestCase):
         total, hidden = expected_counts()
         lines = self.ok("show").splitlines()
         self.assertEqual(lines[0], "Host simhost")
-        self.assertIn("  Configuration file: %s (not present; defaults)" % self.config, lines)
+        self.assertEqual(lines[1], "  Live state:         %s" % self.state)
+        self.assertIn("  Configuration file: %s (not present; boots with defaults)" % self.config,
+                      lines)
         self.assertIn("  Advanced options:   %d (%d hidden, 0 changed from default)"
                       % (total, hidden), lines)
         self.assertTrue(any(l.startswith("  Areas:") and "advanced options" in l for l in lines))
         data = self.json("show")
         self.assertEqual(data["host"], "simhost")
         self.assertEqual(data["config_file"], self.config)
-        self.assertFalse(data["config_loaded"])
+        self.assertFalse(data["config_present"])
+        self.assertEqual(data["state"], self.state)
         self.assertEqual(data["options"], {"total": total, "hidden": hidden, "changed": 0})
         self.assertEqual([b["path"] for b in data["branches"]],
                          ["/Net", "/Disk", "/Mem", "/Misc", "/UserVars"])
@@ -154,12 +169,12 @@ class Changing(CliTestCase):
     def test_set_persists_across_invocations(self):
         out = self.ok("options", "set", "/Net/TcpipHeapSize", "64")
         self.assertEqual(out, "/Net/TcpipHeapSize: 32 -> 64\nsaved to %s\n" % self.config)
-        self.assertIn("option /Net/TcpipHeapSize int 64\n", open(self.config).read())
+        self.assertIn('adv.option "/Net/TcpipHeapSize" value=64\n', open(self.config).read())
         self.assertEqual(self.ok("options", "get", "--value", "/Net/TcpipHeapSize"), "64\n")
         self.ok("options", "set", "Net/Tcpip/CongestionControl", "cubic")
         self.ok("options", "set", "/Mem/ScrubPattern", "0xffffffff")
         data = self.json("show")
-        self.assertTrue(data["config_loaded"])
+        self.assertTrue(data["config_present"])
         self.assertEqual(data["options"]["changed"], 3)
         self.assertEqual(self.json("options", "get", "/Mem/ScrubPattern")["value"], 4294967295)
         listing = self.ok("options", "list", "/Net")
@@ -186,13 +201,54 @@ class Changing(CliTestCase):
         self.assertEqual(self.ok("options", "get", "--value", "/Mem/MinFreePct"), "9\n")
         saved = open(self.config).read()
         self.assertNotIn("/Net/", saved)
-        self.assertIn("option /Mem/MinFreePct int 9\n", saved)
+        self.assertIn('adv.option "/Mem/MinFreePct" value=9\n', saved)
 
     def test_environment_names_the_file_without_config(self):
         self.ok("options", "set", "/Mem/MinFreePct", "12", config=None)
-        self.assertIn("option /Mem/MinFreePct int 12\n",
+        self.assertIn('adv.option "/Mem/MinFreePct" value=12\n',
                       open(self.env["QORCTL_CONFIG"]).read())
         self.assertFalse(os.path.exists(self.config))
+
+    def test_reboot(self):
+        self.ok("options", "set", "/Net/TcpipHeapSize", "64")
+        # A change saved elsewhere is live only.
+        other = os.path.join(self.dir, "other.conf")
+        self.ok("options", "set", "/Mem/MinFreePct", "9", config=other)
+        self.assertEqual(self.ok("reboot"), "rebooted: live state %s, configuration from %s\n"
+                         % (self.state, self.config))
+        self.assertEqual(self.ok("options", "get", "--value", "/Mem/MinFreePct"), "6\n")
+        self.assertEqual(self.ok("options", "get", "--value", "/Net/TcpipHeapSize"), "64\n")
+        # A damaged file keeps the running host as it is.
+        with open(self.config, "a") as f:
+            f.write("trailing\n")
+        self.assertIn("is truncated or damaged", self.fails(5, "reboot"))
+        self.assertEqual(self.ok("options", "get", "--value", "/Net/TcpipHeapSize"), "64\n")
+        os.remove(self.config)
+        self.assertEqual(self.json("reboot"), {"state": self.state, "config_file": self.config,
+                                               "config_applied": False})
+        self.assertEqual(self.ok("options", "get", "--value", "/Net/TcpipHeapSize"), "32\n")
+
+    def test_concurrent_changes_all_land(self):
+        paths = ["/Net/MaxTxQueueLen", "/Net/MaxRxQueueLen", "/Disk/QueueDepth",
+                 "/Mem/ShareScanRate"]
+        for value in (11, 12, 13):
+            procs = [subprocess.Popen([LAUNCHER, "--config", self.config, "options", "set", p,
+                                       str(value)], env=self.env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE) for p in paths]
+            for proc in procs:
+                out, err = proc.communicate()
+                self.assertEqual((proc.returncode, err), (0, ""))
+            saved = open(self.config).read()
+            for p in paths:
+                self.assertEqual(self.ok("options", "get", "--value", p), "%d\n" % value)
+                self.assertIn('adv.option "%s" value=%d\n' % (p, value), saved)
+
+    def test_json_reports_a_file_name_that_is_not_utf8(self):
+        config = os.path.join(self.dir, "host-\xff.conf")
+        data = self.json("options", "set", "/Mem/MinFreePct", "7", config=config)
+        self.assertEqual(data["config_file"], config.decode("latin-1").replace(u"\xff", u"\\xff"))
+        self.assertEqual(data["changes"][0]["value"], 7)
+        self.assertTrue(os.path.exists(config))
 
 
 class Errors(CliTestCase):
@@ -229,10 +285,11 @@ class Errors(CliTestCase):
         damaged = good.replace("int 64", "int 65")
         with open(self.config, "w") as f:
             f.write(damaged)
+        # The host cannot boot until the file is mended.
         for args in (("show",), ("options", "list"), ("options", "set", "/Mem/MinFreePct", "1")):
             message = self.fails(5, *args)
-            self.assertTrue(message.startswith("Configuration file %s is damaged" % self.config),
-                            message)
+            self.assertTrue(message.startswith("The host cannot boot: Configuration file %s is "
+                                               "damaged" % self.config), message)
         self.assertEqual(open(self.config).read(), damaged)  # never overwritten
         with open(self.config, "w") as f:
             f.write(good)
@@ -244,11 +301,34 @@ class Errors(CliTestCase):
         open(plain, "w").close()
         message = self.fails(5, "options", "set", "/Mem/MinFreePct", "1",
                              config=os.path.join(plain, "host.conf"))
-        self.assertTrue(message.startswith("Configuration file %s/host.conf cannot be written: "
-                                           % plain), message)
-        # A directory in the file's place cannot be loaded.
-        message = self.fails(5, "show", config=self.dir)
-        self.assertIn("cannot be read", message)
+        self.assertTrue(message.startswith("the change is live but was not saved: Configuration "
+                                           "file %s/host.conf cannot be written: " % plain),
+                        message)
+        self.assertEqual(self.ok("options", "get", "--value", "/Mem/MinFreePct"), "1\n")
+
+    def test_unsafe_configuration_files(self):
+        # Anything but a regular file is refused at once, an unreadable file
+        # is an error; none is replaced.
+        fifo, loop = os.path.join(self.dir, "fifo"), os.path.join(self.dir, "loop")
+        os.mkfifo(fifo)
+        os.symlink("loop", loop)
+        for config, why in ((self.dir, "is not a regular file"), (fifo, "is not a regular file"),
+                            ("/dev/null", "is not a regular file"),
+                            (loop, "cannot be read: open: Too many levels of symbolic links")):
+            self.env["QORCTL_STATE"] = os.path.join(self.dir, "state-%d.db" % len(config))
+            self.assertIn(why, self.fails(5, "show", config=config))
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertTrue(os.path.islink(loop))
+
+    def test_symlinked_configuration_is_written_through(self):
+        real = os.path.join(self.dir, "real.conf")
+        os.symlink(real, self.config)
+        self.ok("options", "set", "/Mem/MinFreePct", "7")   # creates real.conf
+        os.chmod(real, 0o600)
+        self.ok("options", "set", "/Mem/MinFreePct", "8")
+        self.assertTrue(os.path.islink(self.config))
+        self.assertEqual(stat.S_IMODE(os.stat(real).st_mode), 0o600)
+        self.assertIn('adv.option "/Mem/MinFreePct" value=8\n', open(real).read())
 
     def test_usage_errors(self):
         self.fails(2, config=None)

@@ -1,9 +1,11 @@
-"""The host configuration file through the module: save and reload, the
-once-per-process load of Init, refused files, and which file is used.
+"""The host configuration file and the live state through the module: save
+and reload, the file applied when the host boots, every process on one
+host, refused files, and which file is used.
 
-Init loads at most once per process, so everything that depends on it runs
-in a child interpreter with QORCTL_CONFIG pointing into a temporary
-directory. The tests in this process use SetConfigFile for the same."""
+The host boots once per live state, so everything that depends on booting
+runs in a child interpreter with QORCTL_STATE and QORCTL_CONFIG pointing into
+a temporary directory. The tests in this process use SetConfigFile for the
+configuration file."""
 import os
 import shutil
 import subprocess
@@ -19,6 +21,7 @@ HEADER = ("QORCTL-HOST-CONFIG 1\n"
           "# Host configuration written by libqorctl. The checksum covers every line above it;\n"
           "# change settings through the library, not by editing this file.\n"
           "host simhost\n")
+HEADER2 = HEADER.replace("CONFIG 1", "CONFIG 2") + "[adv]\n"
 
 
 def with_checksum(body):
@@ -47,6 +50,9 @@ class ConfigTestCase(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="qorctl-config-")
         self.path = os.path.join(self.dir, "host.conf")
+        # This process's host is up before any test writes a file that a
+        # booting host would apply.
+        qorctl.QorCtlObject.Init()
         self.handle = qorctl.HostImpl()
         self.handle.SetConfigFile(self.path)
         self.host = qorctl.HostFactory.GetHost()
@@ -56,9 +62,13 @@ class ConfigTestCase(unittest.TestCase):
             option(path).SetToDefault()
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def child(self, code, config=None, expect=0):
-        """Runs code in a fresh interpreter; returns its standard output."""
+    def child(self, code, config=None, expect=0, state=None):
+        """Runs code in a fresh interpreter, on this process's live state
+        or on the one named state in the temporary directory; returns its
+        standard output."""
         env = dict(os.environ, QORCTL_CONFIG=config or self.path)
+        if state:
+            env["QORCTL_STATE"] = os.path.join(self.dir, state)
         prelude = ("import qorctl\n"
                    "def option(path):\n"
                    "    o = qorctl.AdvancedOptionImpl.FindOption(path)\n"
@@ -71,42 +81,65 @@ class ConfigTestCase(unittest.TestCase):
 
 
 class SaveAndLoad(ConfigTestCase):
-    def test_change_survives_into_a_new_process(self):
+    def test_every_process_sees_one_host_and_the_file_survives_a_reboot(self):
         self.child("""
-            qorctl.QorCtlObject.Init()
             option('/Net/TcpipHeapSize').SetValue(100)
             option('/Net/Tcpip/CongestionControl').SetValue('cubic')
             qorctl.HostFactory.GetHost().SaveConfig()
-            """)
-        # Changed options only, in path order.
+            """, state="a.db")
+        # Changed options only, in the host's order.
         self.assertEqual(read(self.path), with_checksum(
-            HEADER + 'option /Net/Tcpip/CongestionControl string "cubic"\n'
-                     "option /Net/TcpipHeapSize int 100\n"))
-        out = self.child("""
-            qorctl.QorCtlObject.Init()
+            HEADER2 + 'adv.option "/Net/TcpipHeapSize" value=100\n'
+                      'adv.option "/Net/Tcpip/CongestionControl" text="cubic"\n'))
+        script = """
             print option('/Net/TcpipHeapSize').GetValue()
             print option('/Net/Tcpip/CongestionControl').GetValue()
             print option('/Mem/MinFreePct').GetValue()
-            """)
-        self.assertEqual(out.split(), ["100", "cubic", "6"])
+            """
+        # The same host, without Init; a new host boots from the file.
+        self.assertEqual(self.child(script, state="a.db").split(), ["100", "cubic", "6"])
+        self.assertEqual(self.child(script, state="b.db").split(), ["100", "cubic", "6"])
 
-    def test_init_loads_once_and_only_an_existing_file(self):
+    def test_the_file_applies_when_the_host_boots(self):
         out = self.child("""
             qorctl.QorCtlObject.Init()          # no file yet: the defaults
             print option('/Net/TcpipHeapSize').GetValue()
-            """)
+            """, state="a.db")
         self.assertEqual(out.split(), ["32"])
         self.assertFalse(os.path.exists(self.path))
         write(self.path, with_checksum(HEADER + "option /Net/TcpipHeapSize int 200\n"))
-        out = self.child("""
+        script = """
             qorctl.QorCtlObject.Init()
             heap = option('/Net/TcpipHeapSize')
             print heap.GetValue()
             heap.SetValue(7)
-            qorctl.QorCtlObject.Init()          # a second call loads nothing
+            qorctl.QorCtlObject.Init()          # the host is up: nothing loads
             print heap.GetValue()
+            """
+        # The running host keeps its state; a new one boots from the file,
+        # and so does a rebooted one.
+        self.assertEqual(self.child(script, state="a.db").split(), ["32", "7"])
+        self.assertEqual(self.child(script, state="b.db").split(), ["200", "7"])
+        out = self.child("""
+            qorctl.HostImpl().Reboot()
+            print option('/Net/TcpipHeapSize').GetValue()
+            """, state="a.db")
+        self.assertEqual(out.split(), ["200"])
+
+    def test_refresh_sees_another_process_change(self):
+        heap = option("/Net/TcpipHeapSize")
+        branch = qorctl.AdvancedOptionBranchImpl(["Net"], "Tcpip")
+        self.assertEqual(heap.GetValue(), 32)
+        self.child("""
+            option('/Net/TcpipHeapSize').SetValue(64)
+            option('/Net/Tcpip/CongestionControl').SetValue('vegas')
             """)
-        self.assertEqual(out.split(), ["200", "7"])
+        self.assertEqual(heap.GetValue(), 32)   # the snapshot taken when reached
+        heap.Refresh()
+        self.assertEqual(heap.GetValue(), 64)
+        cc = [o for o in branch.GetOptions() if o.GetOptionName() == "CongestionControl"][0]
+        branch.Refresh()                        # a branch re-reads its options
+        self.assertEqual(qorctl.CastAdvString(cc).GetValue(), "vegas")
 
     def test_set_config_file_overrides_the_environment(self):
         other = os.path.join(self.dir, "other.conf")
@@ -119,7 +152,7 @@ class SaveAndLoad(ConfigTestCase):
             qorctl.HostImpl().SetConfigFile('')  # back to QORCTL_CONFIG
             qorctl.HostFactory.GetHost().LoadConfig()
             print option('/Mem/MinFreePct').GetValue()
-            """ % other)
+            """ % other, state="a.db")
         self.assertEqual(out.split(), ["22", "11"])
 
     def test_load_replaces_the_whole_configuration(self):
@@ -127,7 +160,7 @@ class SaveAndLoad(ConfigTestCase):
         heap.SetValue(64)
         scrub.SetValue(4294967295)
         self.host.SaveConfig()
-        self.assertIn("option /Mem/ScrubPattern int 4294967295\n", read(self.path))
+        self.assertIn('adv.option "/Mem/ScrubPattern" value=4294967295\n', read(self.path))
         heap.SetValue(65)
         option("/Mem/MinFreePct").SetValue(1)   # not in the file: back to its default
         self.handle.LoadConfig()
@@ -140,14 +173,14 @@ class SaveAndLoad(ConfigTestCase):
         first = read(self.path)
         qorctl.AdvancedOptionBranchImpl().SaveConfig()
         self.assertEqual(read(self.path), first)
-        self.assertIn("option /Mem/MinFreePct int 9\n", first)
+        self.assertIn('adv.option "/Mem/MinFreePct" value=9\n', first)
 
     def test_escaped_string_values_round_trip(self):
         desc = qorctl.CastAdvString(qorctl.AdvancedOptionImpl.FindOption("/Misc/HostDescription"))
         self.addCleanup(desc.SetToDefault)
         desc.SetValue('rack "7", row 2')
         self.host.SaveConfig()
-        self.assertIn('option /Misc/HostDescription string "rack \\"7\\", row 2"\n',
+        self.assertIn('adv.option "/Misc/HostDescription" text="rack \\"7\\", row 2"\n',
                       read(self.path))
         desc.SetToDefault()
         self.host.LoadConfig()
@@ -190,20 +223,22 @@ class RefusedFiles(ConfigTestCase):
                             "line 6: option /Mem/MinFreePct appears twice")
         self.assertEqual(option("/Mem/MinFreePct").GetValue(), 6)
 
-    def test_init_refuses_a_damaged_file(self):
+    def test_a_damaged_file_keeps_the_host_from_booting(self):
         data = with_checksum(HEADER + "option /Net/TcpipHeapSize int 100\n").replace("100", "99")
         write(self.path, data)
         out = self.child("""
-            try:
-                qorctl.QorCtlObject.Init()
-            except qorctl.HostCtlException as e:
-                print 'refused:', e
-            print option('/Net/TcpipHeapSize').GetValue()
-            """)
+            for step in (qorctl.QorCtlObject.Init,
+                         lambda: option('/Net/TcpipHeapSize').GetValue()):
+                try:
+                    step()
+                except qorctl.HostCtlException as e:
+                    print 'refused:', e
+            """, state="a.db")
         lines = out.splitlines()
-        self.assertTrue(lines[0].startswith("refused: Configuration file %s is damaged"
-                                            % self.path), out)
-        self.assertEqual(lines[1], "32")
+        self.assertEqual(len(lines), 2, out)
+        for line in lines:
+            self.assertTrue(line.startswith("refused: The host cannot boot: Configuration file "
+                                            "%s is damaged" % self.path), out)
         self.assertEqual(read(self.path), data)
 
 
@@ -219,7 +254,7 @@ class Saving(ConfigTestCase):
         path = os.path.join(self.dir, "state", "host.conf")
         self.handle.SetConfigFile(path)
         self.host.SaveConfig()
-        self.assertTrue(read(path).startswith("QORCTL-HOST-CONFIG 1\n"))
+        self.assertTrue(read(path).startswith("QORCTL-HOST-CONFIG 2\n"))
 
     def test_failed_save_keeps_the_old_file(self):
         self.host.SaveConfig()

@@ -101,6 +101,7 @@ def main(argv):
     env["PYTHONDONTWRITEBYTECODE"] = "1"
     env["QORCTL_BUILD"] = build
     env["QORCTL_CONFIG"] = os.path.join(logdir, "host.conf")
+    env["QORCTL_STATE"] = os.path.join(logdir, "host.db")
     modules = a.only or sorted(os.path.basename(p)[:-3] for p in glob.glob(os.path.join(TESTS, "test_*.py")))
     statuses = {}
     for name in modules:

@@ -36,6 +36,9 @@ import surface  # noqa: E402
 # into the machine's own configuration file.
 if not os.environ.get("QORCTL_CONFIG"):
     os.environ["QORCTL_CONFIG"] = os.path.join(tempfile.gettempdir(), "qorctl-sweep-%d.conf" % os.getpid())
+# Nor into the machine's live host state.
+if not os.environ.get("QORCTL_STATE"):
+    os.environ["QORCTL_STATE"] = os.path.join(tempfile.gettempdir(), "qorctl-sweep-%d.db" % os.getpid())
 
 DEFAULT_MODULES = ["_qorctl", "_genfixture"]
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
