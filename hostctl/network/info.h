@@ -70,8 +70,27 @@ public:
     HC_THROWS virtual void SetConfiguredMaxVirtualSwitches(uint32 count) = 0;
     // Every port group of the host, switch by switch.
     HC_THROWS virtual std::vector<std::string> GetAllPortGroupNames() = 0;
+    // IPv6 router advertisements accepted by the network stack instance key
+    // (throws for an unknown key).
+    HC_THROWS virtual bool IsQorIpv6GlobalRouterAdvEnabled(std::string const &key = "defaultTcpipStack") = 0;
+    HC_THROWS virtual void SetQorIpv6GlobalRouterAdvEnabled(bool enable,
+                                                            std::string const &key = "defaultTcpipStack") = 0;
+    // IPv6 of the console and of the host's own stack, kept in the host's
+    // configuration (Is... and Get... read the same setting).
+    HC_THROWS virtual bool IsCosIpv6Enabled() = 0;
+    HC_THROWS virtual void SetCosIpv6Enabled(bool enable) = 0;
+    HC_THROWS virtual bool IsQorIpv6Enabled() = 0;
+    HC_THROWS virtual void SetQorIpv6Enabled(bool enable) = 0;
+    HC_THROWS virtual bool GetQorIpv6Enabled() = 0;
+    // 1 (running) for a network stack instance of the host; throws for an
+    // unknown key.
+    HC_THROWS virtual uint32 GetNetstackInstanceState(std::string const &key) = 0;
     // The keys of the network stack instances the host always has.
     HC_THROWS virtual std::vector<std::string> GetNetstackInstancePreDefinedKeys() = 0;
+    // What a new network stack instance starts with.
+    HC_THROWS virtual uint32 GetNetstackInstanceMaxConnectionsDefault() = 0;
+    HC_THROWS virtual bool GetNetstackInstanceIpv6EnabledDefault() = 0;
+    HC_THROWS virtual std::string GetNetstackInstanceCongestionAlgoDefault() = 0;
 };
 
 }  // namespace Network
@@ -98,6 +117,15 @@ public:
     HC_THROWS uint32 GetConfiguredMaxVirtualSwitches() override;
     HC_THROWS void SetConfiguredMaxVirtualSwitches(uint32 count) override;
     HC_THROWS std::vector<std::string> GetAllPortGroupNames() override;
+    HC_THROWS bool IsQorIpv6GlobalRouterAdvEnabled(std::string const &key = "defaultTcpipStack") override;
+    HC_THROWS void SetQorIpv6GlobalRouterAdvEnabled(bool enable,
+                                                    std::string const &key = "defaultTcpipStack") override;
+    HC_THROWS bool IsCosIpv6Enabled() override;
+    HC_THROWS void SetCosIpv6Enabled(bool enable) override;
+    HC_THROWS bool IsQorIpv6Enabled() override;
+    HC_THROWS void SetQorIpv6Enabled(bool enable) override;
+    HC_THROWS bool GetQorIpv6Enabled() override;
+    HC_THROWS uint32 GetNetstackInstanceState(std::string const &key) override;
     // A name is valid when it is not empty, has only printable characters
     // and none of NetworkNameBlacklistChar, and is not too long: a switch
     // name (isPortsetName) has at most Portset::MAX_VSNAME_SZ characters
@@ -110,6 +138,9 @@ public:
     HC_THROWS std::vector<HostCtl::Network::PortGroup *> GetAllPortGroups();
 
     QC_HIDDEN HC_THROWS std::vector<std::string> GetNetstackInstancePreDefinedKeys() override;
+    QC_HIDDEN HC_THROWS uint32 GetNetstackInstanceMaxConnectionsDefault() override;
+    QC_HIDDEN HC_THROWS bool GetNetstackInstanceIpv6EnabledDefault() override;
+    QC_HIDDEN HC_THROWS std::string GetNetstackInstanceCongestionAlgoDefault() override;
 
 protected:
     // The switch registry.

@@ -15,6 +15,7 @@
 #include "annotate.h"
 #include "lib/object.h"
 #include "network/connection.h"
+#include "network/policy.h"
 #include "network/range.h"
 #include "types.h"
 
@@ -33,6 +34,26 @@ public:
     HC_THROWS virtual int GetVlanId() = 0;
     // Between MIN_VLAN_ID and MAX_VLAN_ID.
     HC_THROWS virtual void SetVlanId(uint16 vlanId) = 0;
+    // The four configured policies at once.
+    HC_THROWS virtual void GetConfiguredNetPolicy(HostCtl::Network::NicTeamingPolicy &teaming,
+                                                  HostCtl::Network::PortSecurityPolicy &security,
+                                                  HostCtl::Network::ShapingPolicy &shaping,
+                                                  HostCtl::Network::NicCapabilities &capabilities) = 0;
+    // Policies as on the switch (VirtualSwitch): Get... is the effective
+    // policy, what is configured here, else on the switch, else the host's
+    // default.
+    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() = 0;
+    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() = 0;
+    HC_THROWS virtual void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) = 0;
+    HC_THROWS virtual HostCtl::Network::NicCapabilities GetNicCapabilities() = 0;
+    HC_THROWS virtual HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() = 0;
+    HC_THROWS virtual void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) = 0;
+    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() = 0;
+    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() = 0;
+    HC_THROWS virtual void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) = 0;
+    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetShapingPolicy() = 0;
+    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() = 0;
+    HC_THROWS virtual void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) = 0;
     HC_THROWS virtual HostCtl::Network::VirtualSwitch *GetVirtualSwitch() = 0;
     // The VLANs a guest that tags its own frames may use: each range has
     // min <= max, both between 1 and 4094 (at most 64 ranges); an empty
@@ -65,9 +86,32 @@ public:
     // VirtualSwitch::AddPortGroup does.
     HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroup(std::string name,
                                                                   std::string vswitch);
+    // The same with its four configured policies, all in one change.
+    HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroupEx(
+        std::string const &name, std::string const &vswitch,
+        HostCtl::Network::NicTeamingPolicy const &teaming,
+        HostCtl::Network::PortSecurityPolicy const &security,
+        HostCtl::Network::ShapingPolicy const &shaping,
+        HostCtl::Network::NicCapabilities const &capabilities);
 
     HC_THROWS int GetVlanId() override;
     HC_THROWS void SetVlanId(uint16 vlanId) override;
+    HC_THROWS void GetConfiguredNetPolicy(HostCtl::Network::NicTeamingPolicy &teaming,
+                                          HostCtl::Network::PortSecurityPolicy &security,
+                                          HostCtl::Network::ShapingPolicy &shaping,
+                                          HostCtl::Network::NicCapabilities &capabilities) override;
+    HC_THROWS HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() override;
+    HC_THROWS HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() override;
+    HC_THROWS void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) override;
+    HC_THROWS HostCtl::Network::NicCapabilities GetNicCapabilities() override;
+    HC_THROWS HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() override;
+    HC_THROWS void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) override;
+    HC_THROWS HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() override;
+    HC_THROWS HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() override;
+    HC_THROWS void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) override;
+    HC_THROWS HostCtl::Network::ShapingPolicy GetShapingPolicy() override;
+    HC_THROWS HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() override;
+    HC_THROWS void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) override;
     HC_THROWS HostCtl::Network::VirtualSwitch *GetVirtualSwitch() override;
     HC_THROWS void SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) override;
     HC_THROWS std::vector<HostCtl::Network::PortRange> GetGuestVlanFilters() override;

@@ -17,6 +17,7 @@
 #include "annotate.h"
 #include "lib/object.h"
 #include "network/discovery.h"
+#include "network/policy.h"
 #include "types.h"
 
 namespace HostCtl {
@@ -104,6 +105,26 @@ public:
     HC_THROWS virtual HostCtl::Network::PortGroup *AddPortGroup(std::string name) = 0;
     // Refuses a port group with host interfaces attached.
     HC_THROWS virtual void RemovePortGroup(std::string name) = 0;
+    // Policies: Get... is the effective policy (what is configured here,
+    // the rest from the host's defaults), GetConfigured... only what is
+    // configured on the switch; Set... replaces the configured policy (an
+    // empty policy inherits everything).
+    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() = 0;
+    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() = 0;
+    HC_THROWS virtual void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) = 0;
+    HC_THROWS virtual HostCtl::Network::NicCapabilities GetNicCapabilities() = 0;
+    HC_THROWS virtual HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() = 0;
+    // Capabilities 0 to 21 only.
+    HC_THROWS virtual void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) = 0;
+    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetShapingPolicy() = 0;
+    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() = 0;
+    // The policy must be valid (ShapingPolicy::IsValid).
+    HC_THROWS virtual void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) = 0;
+    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() = 0;
+    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() = 0;
+    // A known load-balancing policy; an uplink order naming physical NICs
+    // of the host, each once; no negative count of active uplinks.
+    HC_THROWS virtual void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) = 0;
     // The physical NIC must exist and not be an uplink of any switch.
     HC_THROWS virtual void AddUplink(std::string pnic) = 0;
     // With force set, an uplink is removed even when it is the last one of
@@ -160,6 +181,18 @@ public:
     HC_THROWS HostCtl::Network::PortGroup *GetPortGroupByName(std::string name) override;
     HC_THROWS HostCtl::Network::PortGroup *AddPortGroup(std::string name) override;
     HC_THROWS void RemovePortGroup(std::string name) override;
+    HC_THROWS HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() override;
+    HC_THROWS HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() override;
+    HC_THROWS void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) override;
+    HC_THROWS HostCtl::Network::NicCapabilities GetNicCapabilities() override;
+    HC_THROWS HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() override;
+    HC_THROWS void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) override;
+    HC_THROWS HostCtl::Network::ShapingPolicy GetShapingPolicy() override;
+    HC_THROWS HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() override;
+    HC_THROWS void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) override;
+    HC_THROWS HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() override;
+    HC_THROWS HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() override;
+    HC_THROWS void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) override;
     HC_THROWS void AddUplink(std::string pnic) override;
     HC_THROWS void RemoveUplink(std::string pnic, bool force = false) override;
     HC_THROWS void SetBeaconInterval(uint32 seconds) override;

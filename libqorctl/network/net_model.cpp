@@ -171,12 +171,14 @@ Store::Record NewSwitch(uint32 ports) {
     r.Set("beaconThreshold", int64_t(HostCtl::Network::Portset::DEF_BEACON_THRESHOLD));
     r.Set("beacon", int64_t(0)).Set("cdp", int64_t(HostCtl::Network::PNIC_CDP_STATUS_LISTEN));
     r.Set("overlays", EncodeOverlays({}));
+    r.Set("security", "").Set("caps", "").Set("shaping", "").Set("teaming", "");
     return r;
 }
 
 Store::Record NewPortGroup(std::string const &vswitch) {
     Store::Record r;
     r.Set("switch", vswitch).Set("vlan", int64_t(0)).Set("filters", "").Set("fence", int64_t(0));
+    r.Set("security", "").Set("caps", "").Set("shaping", "").Set("teaming", "");
     return r;
 }
 
@@ -186,6 +188,41 @@ std::string Range(std::string const &what, int64_t value, int64_t lo, int64_t hi
     if (value < lo || value > hi)
         return what + " " + std::to_string(value) + " is out of range [" + std::to_string(lo) +
                ", " + std::to_string(hi) + "]";
+    return std::string();
+}
+
+// The configured policies of a switch or port group, what ("Virtual switch
+// vSwitch0") naming it in the reason.
+std::string CheckPolicies(Store::Txn &txn, Store::Record const &r, std::string const &what) {
+    using namespace HostCtl::Network;
+    try {
+        DecodePolicy<PortSecurityPolicy>(r.Text("security"));
+        NicCapabilities caps = DecodePolicy<NicCapabilities>(r.Text("caps"));
+        if (caps.GetMask() >> 22)
+            return "NIC capabilities of " + what + " name capabilities beyond the 22 there are";
+        ShapingPolicy shaping = DecodePolicy<ShapingPolicy>(r.Text("shaping"));
+        if (shaping.IsSet() && !shaping.IsValid())
+            return "Shaping policy of " + what +
+                   " is not valid: rates and burst size must be above zero, the peak rate not "
+                   "below the average, and an enabled policy needs all three";
+        NicTeamingPolicy teaming = DecodePolicy<NicTeamingPolicy>(r.Text("teaming"));
+        if (teaming.HasMaxActiveUplinks() && teaming.GetMaxActiveUplinks() < 0)
+            return "Teaming policy of " + what + " has a negative number of active uplinks";
+        if (teaming.HasUplinkOrder()) {
+            std::vector<std::string> order = teaming.GetUplinkOrder();
+            for (size_t i = 0; i < order.size(); ++i) {
+                Store::Object nic;
+                if (!txn.Find(kPnic, order[i], nic))
+                    return "Teaming policy of " + what + " names " + Model::Quote(order[i]) +
+                           ", which is not a physical NIC of this host";
+                for (size_t j = 0; j < i; ++j)
+                    if (order[j] == order[i])
+                        return "Teaming policy of " + what + " names uplink " + order[i] + " twice";
+            }
+        }
+    } catch (HostCtlException const &e) {
+        return "A policy of " + what + " is refused: " + e.GetMessage();
+    }
     return std::string();
 }
 
@@ -230,10 +267,12 @@ std::string CheckSwitch(Store::Txn &txn, Store::Object const &o) {
             if (why.empty() && !n.empty())
                 why = CheckName("Overlay name", n, false);
     }
+    if (why.empty())
+        why = CheckPolicies(txn, r, "virtual switch " + o.id);
     return why;
 }
 
-std::string CheckPortGroup(Store::Txn &, Store::Object const &o) {
+std::string CheckPortGroup(Store::Txn &txn, Store::Object const &o) {
     std::string why = CheckName("Port group name", o.id, false);
     Store::Record const &r = o.rec;
     if (why.empty() && r.Text("switch").empty())
@@ -250,6 +289,8 @@ std::string CheckPortGroup(Store::Txn &, Store::Object const &o) {
             why = e.GetMessage();
         }
     }
+    if (why.empty())
+        why = CheckPolicies(txn, r, "port group " + o.id);
     return why;
 }
 
@@ -271,6 +312,10 @@ std::string CheckInterface(Store::Txn &, Store::Object const &o) {
 std::string CheckConfig(Store::Txn &txn, Store::Object const &o) {
     int64_t max = o.rec.Int("maxSwitches");
     std::string why = Range("Configured maximum of virtual switches", max, 1, kMaxSwitches);
+    if (why.empty())
+        why = Range("Console IPv6 setting", o.rec.Int("cosIpv6"), 0, 1);
+    if (why.empty())
+        why = Range("Host IPv6 setting", o.rec.Int("qorIpv6"), 0, 1);
     if (why.empty() && max < int64_t(txn.List(kSwitch).size()))
         why = "The host has " + std::to_string(txn.List(kSwitch).size()) +
               " virtual switches; the configured maximum cannot be " + std::to_string(max);
@@ -315,8 +360,11 @@ void Seed(Store::Txn &txn) {
         r.Set("driver", p.speed == 10000 ? "qxgbe" : "qgbe");
         txn.Insert({kPnic, p.name, r});
     }
-    txn.Insert({kNetstack, "defaultTcpipStack", Store::Record().Set("name", "defaultTcpipStack")});
-    txn.Insert({kConfig, kConfigId, Store::Record().Set("maxSwitches", int64_t(kMaxSwitches))});
+    txn.Insert({kNetstack, "defaultTcpipStack",
+                Store::Record().Set("name", "defaultTcpipStack").Set("routerAdv", int64_t(1))});
+    txn.Insert({kConfig, kConfigId,
+                Store::Record().Set("maxSwitches", int64_t(kMaxSwitches)).Set("cosIpv6", int64_t(0))
+                    .Set("qorIpv6", int64_t(1))});
     struct {
         char const *name;
         std::vector<char const *> uplinks;
@@ -347,12 +395,15 @@ Store::AreaSpec NetArea() {
     Store::KindSpec netstack;
     netstack.name = kNetstack;
     netstack.what = "Network stack instance";
-    netstack.fields = {Text("name", false)};
+    netstack.fields = {Text("name", false), Int("routerAdv")};
+    netstack.check = [](Store::Txn &, Store::Object const &o) {
+        return Range("Router advertisement setting of " + o.id, o.rec.Int("routerAdv"), 0, 1);
+    };
 
     Store::KindSpec config;
     config.name = kConfig;
     config.what = "Network settings";
-    config.fields = {Int("maxSwitches")};
+    config.fields = {Int("maxSwitches"), Int("cosIpv6"), Int("qorIpv6")};
     config.check = CheckConfig;
 
     Store::KindSpec vswitch;
@@ -361,7 +412,9 @@ Store::AreaSpec NetArea() {
     vswitch.fixed = false;
     vswitch.fields = {Int("ports"),          Text("type"), Int("mtu"),
                       Int("beaconInterval"), Int("beaconThreshold"), Int("beacon"),
-                      Int("cdp"),            Text("overlays")};
+                      Int("cdp"),            Text("overlays"),
+                      Text("security"),      Text("caps"), Text("shaping"),
+                      Text("teaming")};
     vswitch.check = CheckSwitch;
 
     Store::KindSpec uplink;
@@ -376,7 +429,9 @@ Store::AreaSpec NetArea() {
     portGroup.name = kPortGroup;
     portGroup.what = "Port group";
     portGroup.fixed = false;
-    portGroup.fields = {Text("switch", true, kSwitch), Int("vlan"), Text("filters"), Int("fence")};
+    portGroup.fields = {Text("switch", true, kSwitch), Int("vlan"),       Text("filters"),
+                        Int("fence"),                  Text("security"), Text("caps"),
+                        Text("shaping"),               Text("teaming")};
     portGroup.ownerField = "switch";
     portGroup.check = CheckPortGroup;
 

@@ -267,8 +267,11 @@ void RemoveSwitch(std::string const &name) {
         it->second->gone.store(true);
 }
 
-PortGroupImpl *AddGroup(std::string const &vswitch, std::string const &name) {
-    Store::Object made{NM::kPortGroup, name, NM::NewPortGroup(vswitch)};
+// Adds port group name to vswitch, with the record given (policies set) or
+// a new port group's.
+PortGroupImpl *AddGroup(std::string const &vswitch, std::string const &name,
+                        Store::Record const *record = nullptr) {
+    Store::Object made{NM::kPortGroup, name, record ? *record : NM::NewPortGroup(vswitch)};
     bool switchGone = false;
     try {
     Store::Write([&](Store::Txn &txn) {
@@ -310,6 +313,41 @@ void RemoveGroup(std::string const &vswitch, std::string const &name) {
         txn.Remove(NM::kPortGroup, name);
     });
     MarkGone(NM::kPortGroup, name);
+}
+
+// Field names of the configured policies.
+template <class P>
+char const *PolicyField();
+template <>
+char const *PolicyField<HostCtl::Network::PortSecurityPolicy>() { return "security"; }
+template <>
+char const *PolicyField<HostCtl::Network::NicCapabilities>() { return "caps"; }
+template <>
+char const *PolicyField<HostCtl::Network::ShapingPolicy>() { return "shaping"; }
+template <>
+char const *PolicyField<HostCtl::Network::NicTeamingPolicy>() { return "teaming"; }
+
+template <class P>
+P Configured(Store::Record const &r) {
+    return NM::DecodePolicy<P>(r.Text(PolicyField<P>()));
+}
+
+template <class P>
+void SetConfigured(NetCell *cell, P const &policy) {
+    cell->CheckLive();
+    std::string text = NM::EncodePolicy(policy);
+    Change(cell, [&](Store::Txn &, Store::Object &o) { o.rec.Set(PolicyField<P>(), text); });
+}
+
+// A switch's configured policy as the live state has it now.
+template <class P>
+P SwitchConfigured(std::string const &vswitch) {
+    Store::Object s;
+    bool found = false;
+    Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, vswitch, s); });
+    if (!found)
+        NM::NoSwitch(vswitch);
+    return Configured<P>(s.rec);
 }
 
 }  // namespace
@@ -616,6 +654,24 @@ std::vector<HostCtl::Lib::HostCtlObject *> VirtualSwitchImpl::GetChildren() {
     return out;
 }
 
+#define QC_SWITCH_POLICY(P, Name)                                              \
+    HostCtl::Network::P VirtualSwitchImpl::Get##Name() {                       \
+        HostCtl::Network::P p = Configured<HostCtl::Network::P>(cell_->Rec()); \
+        p.Derive(HostCtl::Network::P::GetDefaultPolicy());                      \
+        return p;                                                              \
+    }                                                                          \
+    HostCtl::Network::P VirtualSwitchImpl::GetConfigured##Name() {             \
+        return Configured<HostCtl::Network::P>(cell_->Rec());                  \
+    }                                                                          \
+    void VirtualSwitchImpl::Set##Name(HostCtl::Network::P policy) {            \
+        SetConfigured(cell_, policy);                                          \
+    }
+QC_SWITCH_POLICY(PortSecurityPolicy, SecurityPolicy)
+QC_SWITCH_POLICY(NicCapabilities, NicCapabilities)
+QC_SWITCH_POLICY(ShapingPolicy, ShapingPolicy)
+QC_SWITCH_POLICY(NicTeamingPolicy, TeamingPolicy)
+#undef QC_SWITCH_POLICY
+
 // ---- VirtualSwitchInfoImpl ----
 
 VirtualSwitchInfoImpl::VirtualSwitchInfoImpl() {}
@@ -913,6 +969,57 @@ std::vector<HostCtl::Lib::HostCtlObject *> PortGroupImpl::GetChildren() {
     return {};
 }
 
+#define QC_GROUP_POLICY(P, Name)                                                   \
+    HostCtl::Network::P PortGroupImpl::Get##Name() {                               \
+        Store::Record r = cell_->Rec();                                            \
+        HostCtl::Network::P p = Configured<HostCtl::Network::P>(r);                \
+        p.Derive(SwitchConfigured<HostCtl::Network::P>(r.Text("switch")));          \
+        p.Derive(HostCtl::Network::P::GetDefaultPolicy());                          \
+        return p;                                                                  \
+    }                                                                              \
+    HostCtl::Network::P PortGroupImpl::GetConfigured##Name() {                     \
+        return Configured<HostCtl::Network::P>(cell_->Rec());                      \
+    }                                                                              \
+    void PortGroupImpl::Set##Name(HostCtl::Network::P policy) {                    \
+        SetConfigured(cell_, policy);                                              \
+    }
+QC_GROUP_POLICY(PortSecurityPolicy, SecurityPolicy)
+QC_GROUP_POLICY(NicCapabilities, NicCapabilities)
+QC_GROUP_POLICY(ShapingPolicy, ShapingPolicy)
+QC_GROUP_POLICY(NicTeamingPolicy, TeamingPolicy)
+#undef QC_GROUP_POLICY
+
+void PortGroupImpl::GetConfiguredNetPolicy(HostCtl::Network::NicTeamingPolicy &teaming,
+                                           HostCtl::Network::PortSecurityPolicy &security,
+                                           HostCtl::Network::ShapingPolicy &shaping,
+                                           HostCtl::Network::NicCapabilities &capabilities) {
+    Store::Record r = cell_->Rec();
+    HostCtl::Network::NicTeamingPolicy t = Configured<HostCtl::Network::NicTeamingPolicy>(r);
+    HostCtl::Network::PortSecurityPolicy sec = Configured<HostCtl::Network::PortSecurityPolicy>(r);
+    HostCtl::Network::ShapingPolicy sh = Configured<HostCtl::Network::ShapingPolicy>(r);
+    HostCtl::Network::NicCapabilities c = Configured<HostCtl::Network::NicCapabilities>(r);
+    teaming = t;
+    security = sec;
+    shaping = sh;
+    capabilities = c;
+}
+
+PortGroupImpl *PortGroupImpl::CreatePortGroupEx(std::string const &name, std::string const &vswitch,
+                                                HostCtl::Network::NicTeamingPolicy const &teaming,
+                                                HostCtl::Network::PortSecurityPolicy const &security,
+                                                HostCtl::Network::ShapingPolicy const &shaping,
+                                                HostCtl::Network::NicCapabilities const &capabilities) {
+    Store::Record policies = NM::NewPortGroup(vswitch);
+    policies.Set("teaming", NM::EncodePolicy(teaming)).Set("security", NM::EncodePolicy(security));
+    policies.Set("shaping", NM::EncodePolicy(shaping)).Set("caps", NM::EncodePolicy(capabilities));
+    Store::Object s;
+    bool found = false;
+    Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, vswitch, s); });
+    if (!found)
+        NM::NoSwitch(vswitch);
+    return AddGroup(vswitch, name, &policies);
+}
+
 // ---- NetworkInfoImpl ----
 
 NetworkInfoImpl::NetworkInfoImpl() {}
@@ -959,6 +1066,81 @@ std::vector<std::string> NetworkInfoImpl::GetNetstackInstancePreDefinedKeys() {
             out.push_back(n.id);
     });
     return out;
+}
+
+namespace {
+
+// Reads or changes one integer field of a network object of a fixed kind.
+int64_t ReadSetting(char const *kind, std::string const &id, char const *field, char const *what) {
+    int64_t value = 0;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object o;
+        if (!txn.Find(kind, id, o))
+            NM::Refuse(std::string("No ") + what + " " + Model::Quote(id) + " on this host", id);
+        value = o.rec.Int(field);
+    });
+    return value;
+}
+
+void WriteSetting(char const *kind, std::string const &id, char const *field, int64_t value,
+                  char const *what) {
+    Store::Write([&](Store::Txn &txn) {
+        Store::Object o;
+        if (!txn.Find(kind, id, o))
+            NM::Refuse(std::string("No ") + what + " " + Model::Quote(id) + " on this host", id);
+        o.rec.Set(field, value);
+        txn.Update(o);
+    });
+}
+
+}  // namespace
+
+bool NetworkInfoImpl::IsQorIpv6GlobalRouterAdvEnabled(std::string const &key) {
+    return ReadSetting(NM::kNetstack, key, "routerAdv", "network stack instance") != 0;
+}
+
+void NetworkInfoImpl::SetQorIpv6GlobalRouterAdvEnabled(bool enable, std::string const &key) {
+    WriteSetting(NM::kNetstack, key, "routerAdv", enable, "network stack instance");
+}
+
+bool NetworkInfoImpl::IsCosIpv6Enabled() {
+    return ReadSetting(NM::kConfig, NM::kConfigId, "cosIpv6", "network settings") != 0;
+}
+
+void NetworkInfoImpl::SetCosIpv6Enabled(bool enable) {
+    WriteSetting(NM::kConfig, NM::kConfigId, "cosIpv6", enable, "network settings");
+}
+
+bool NetworkInfoImpl::IsQorIpv6Enabled() {
+    return ReadSetting(NM::kConfig, NM::kConfigId, "qorIpv6", "network settings") != 0;
+}
+
+void NetworkInfoImpl::SetQorIpv6Enabled(bool enable) {
+    WriteSetting(NM::kConfig, NM::kConfigId, "qorIpv6", enable, "network settings");
+}
+
+bool NetworkInfoImpl::GetQorIpv6Enabled() {
+    return IsQorIpv6Enabled();
+}
+
+uint32 NetworkInfoImpl::GetNetstackInstanceState(std::string const &key) {
+    ReadSetting(NM::kNetstack, key, "routerAdv", "network stack instance");
+    return 1;
+}
+
+uint32 NetworkInfoImpl::GetNetstackInstanceMaxConnectionsDefault() {
+    Store::Open();
+    return 11000;
+}
+
+bool NetworkInfoImpl::GetNetstackInstanceIpv6EnabledDefault() {
+    Store::Open();
+    return true;
+}
+
+std::string NetworkInfoImpl::GetNetstackInstanceCongestionAlgoDefault() {
+    Store::Open();
+    return "newreno";
 }
 
 bool NetworkInfoImpl::IsNetworkObjectNameValid(std::string const &name, bool isPortsetName) {

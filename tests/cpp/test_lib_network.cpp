@@ -64,6 +64,28 @@ TEST_F(NetworkLib, FiltersRoundTripAndDamagedTextIsRefused) {
     EXPECT_EQ(QorCtl::NetModel::DecodeOverlays(QorCtl::NetModel::EncodeOverlays({"", "b"}))[1], "b");
 }
 
+TEST_F(NetworkLib, PoliciesRoundTripThroughTheirStoredForm) {
+    using namespace HostCtl::Network;
+    EXPECT_EQ(QorCtl::NetModel::EncodePolicy(PortSecurityPolicy()), "");
+    EXPECT_FALSE(QorCtl::NetModel::DecodePolicy<ShapingPolicy>("").IsSet());
+    NicTeamingPolicy t;
+    t.SetUplinkOrder({"qmnic1", "qmnic0"});
+    t.SetTeamingPolicy(NicTeamingPolicy::TEAM_POLICY_LB_IP);
+    t.SetLinkCriteria(LinkCriteriaSelectionPolicy::GetDefaultPolicy());
+    NicTeamingPolicy back =
+        QorCtl::NetModel::DecodePolicy<NicTeamingPolicy>(QorCtl::NetModel::EncodePolicy(t));
+    EXPECT_EQ(back.GetUplinkOrder(), t.GetUplinkOrder());
+    EXPECT_EQ(back.GetTeamingPolicy(), NicTeamingPolicy::TEAM_POLICY_LB_IP);
+    EXPECT_TRUE(back.GetLinkCriteria().HasBeacon());
+    EXPECT_FALSE(back.HasReversePolicy());
+    NicCapabilities caps(0x5, 0x7);
+    EXPECT_EQ(QorCtl::NetModel::DecodePolicy<NicCapabilities>(QorCtl::NetModel::EncodePolicy(caps)).GetMask(),
+              0x7u);
+    for (char const *bad : {"x", "key\tvalue", "\tvalue\n", "a//b\tv\n", "k\tv\\q\n"})
+        EXPECT_THROW(QorCtl::NetModel::DecodePolicy<PortSecurityPolicy>(bad), HostCtl::Lib::HostCtlException)
+            << bad;
+}
+
 TEST_F(NetworkLib, RefusedAddAndRemoveChangeNothing) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"vSwitch0", "vSwitch1"}));
     EXPECT_NE(ErrorOf([&] { Info()->AddVirtualSwitch("vSwitch0"); }).find("already exists"),

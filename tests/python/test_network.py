@@ -302,6 +302,114 @@ class PortGroups(NetTestCase):
         self.assertEqual(Q.Portset_GetName(pg.GetPortset()), "vSwitch1")
 
 
+class Policies(NetTestCase):
+    def test_effective_is_configured_then_switch_then_host_default(self):
+        vs = self.info.GetVirtualSwitchByName("vSwitch0")
+        pg = qorctl.PortGroupImpl("VM Network")
+        self.assertFalse(vs.GetConfiguredSecurityPolicy().IsSet())
+        self.assertEqual([vs.GetSecurityPolicy().GetAllowPromiscuous(),
+                          vs.GetSecurityPolicy().GetAllowMacAddressChange()], [False, True])
+        sec = qorctl.PortSecurityPolicy()
+        sec.SetAllowPromiscuous(True)
+        vs.SetSecurityPolicy(sec)
+        self.assertTrue(pg.GetSecurityPolicy().GetAllowPromiscuous())
+        self.assertFalse(pg.GetConfiguredSecurityPolicy().HasAllowPromiscuous())
+        own = qorctl.PortSecurityPolicy()
+        own.SetAllowPromiscuous(False)
+        pg.SetSecurityPolicy(own)
+        self.assertFalse(pg.GetSecurityPolicy().GetAllowPromiscuous())
+        self.assertTrue(vs.GetSecurityPolicy().GetAllowPromiscuous())
+        self.assertTrue(qorctl.PortGroupImpl("Management Network").GetSecurityPolicy()
+                        .GetAllowPromiscuous())
+        self.assertEqual(in_child("print qorctl.PortGroupImpl('VM Network').GetSecurityPolicy()"
+                                  ".GetAllowPromiscuous()"), "False")
+        # Setting an empty policy inherits everything again.
+        pg.SetSecurityPolicy(qorctl.PortSecurityPolicy())
+        self.assertTrue(pg.GetSecurityPolicy().GetAllowPromiscuous())
+
+    def test_refused_policies_change_nothing(self):
+        vs = qorctl.VirtualSwitchImpl("vSwitch1")
+        pg = qorctl.PortGroupImpl("Storage Network")
+        shaping = qorctl.ShapingPolicy()
+        shaping.SetEnabled(True)
+        shaping.SetPeakBps(1000)
+        shaping.SetAverageBps(2000)
+        shaping.SetBurstSize(10)
+        unknown = qorctl.NicTeamingPolicy()
+        unknown.SetUplinkOrder(["qmnic2", "qmnic9"])
+        twice = qorctl.NicTeamingPolicy()
+        twice.SetUplinkOrder(["qmnic2", "qmnic2"])
+        negative = qorctl.NicTeamingPolicy()
+        negative.SetMaxActiveUplinks(-1)
+        for target in (vs, pg):
+            self.refused("Shaping policy .* is not valid", target.SetShapingPolicy, shaping)
+            self.refused("not a physical NIC", target.SetTeamingPolicy, unknown)
+            self.refused("twice", target.SetTeamingPolicy, twice)
+            self.refused("negative", target.SetTeamingPolicy, negative)
+            self.refused("beyond the 22", target.SetNicCapabilities,
+                         qorctl.NicCapabilities(1 << 22, 1 << 22))
+            self.assertFalse(target.GetConfiguredShapingPolicy().IsSet())
+            self.assertFalse(target.GetConfiguredTeamingPolicy().IsSet())
+        shaping.SetPeakBps(4000)
+        pg.SetShapingPolicy(shaping)
+        order = qorctl.NicTeamingPolicy()
+        order.SetUplinkOrder(["qmnic3", "qmnic2"])
+        vs.SetTeamingPolicy(order)
+        self.assertEqual(pg.GetTeamingPolicy().GetUplinkOrder(), ("qmnic3", "qmnic2"))
+        self.assertEqual(pg.GetTeamingPolicy().GetTeamingPolicy(),
+                         qorctl.NicTeamingPolicy_DEF_TEAM_POLICY)
+        self.assertEqual(pg.GetShapingPolicy().GetPeakBps(), 4000)
+
+    def test_configured_net_policy_and_creator_with_policies(self):
+        teaming = qorctl.NicTeamingPolicy()
+        teaming.SetReversePolicy(False)
+        security = qorctl.PortSecurityPolicy()
+        security.SetAllowForgedTransmits(False)
+        shaping = qorctl.ShapingPolicy()
+        caps = qorctl.NicCapabilities()
+        caps.SetVlanTag(False)
+        pg = Q.PortGroupImpl_CreatePortGroupEx("Tuned", "vSwitch1", teaming, security, shaping, caps)
+        self.assertFalse(pg.thisown)
+        out = [qorctl.NicTeamingPolicy(), qorctl.PortSecurityPolicy(), qorctl.ShapingPolicy(),
+               qorctl.NicCapabilities()]
+        pg.GetConfiguredNetPolicy(*out)
+        self.assertEqual([out[0].GetReversePolicy(), out[1].GetAllowForgedTransmits(),
+                          out[2].IsSet(), out[3].HasVlanTag(), out[3].GetVlanTag()],
+                         [False, False, False, True, False])
+        self.assertTrue(pg.GetNicCapabilities().GetVlanUntag())
+        bad = qorctl.NicTeamingPolicy()
+        bad.SetUplinkOrder(["nope"])
+        self.refused("not a physical NIC", Q.PortGroupImpl_CreatePortGroupEx, "Tuned2", "vSwitch1",
+                     bad, security, shaping, caps)
+        self.assertFalse(Q.PortGroupImpl_IsValidPortGroup("Tuned2"))
+        qorctl.HostImpl().SaveConfig()
+        qorctl.HostImpl().Reboot()
+        self.assertFalse(qorctl.PortGroupImpl("Tuned").GetSecurityPolicy().GetAllowForgedTransmits())
+
+
+class HostSettings(NetTestCase):
+    def test_ipv6_and_network_stacks(self):
+        net = self.net
+        self.assertEqual([net.IsCosIpv6Enabled(), net.IsQorIpv6Enabled(), net.GetQorIpv6Enabled()],
+                         [False, True, True])
+        net.SetCosIpv6Enabled(True)
+        net.SetQorIpv6Enabled(False)
+        self.assertTrue(Q.NetworkInfo_IsQorIpv6GlobalRouterAdvEnabled(net))
+        Q.NetworkInfo_SetQorIpv6GlobalRouterAdvEnabled(net, False, "defaultTcpipStack")
+        self.assertFalse(net.IsQorIpv6GlobalRouterAdvEnabled("defaultTcpipStack"))
+        self.refused("No network stack instance \"vmotion\"", net.IsQorIpv6GlobalRouterAdvEnabled,
+                     "vmotion")
+        self.refused("No network stack instance", net.GetNetstackInstanceState, "vmotion")
+        self.assertEqual(net.GetNetstackInstanceState("defaultTcpipStack"), 1)
+        self.assertEqual(in_child("n = qorctl.HostFactory.GetHost().GetNetworkInfo()\n"
+                                  "print n.IsCosIpv6Enabled(), n.GetQorIpv6Enabled(), "
+                                  "n.IsQorIpv6GlobalRouterAdvEnabled()"), "True False False")
+        self.assertEqual((net.GetNetstackInstanceMaxConnectionsDefault(),
+                          net.GetNetstackInstanceIpv6EnabledDefault(),
+                          net.GetNetstackInstanceCongestionAlgoDefault()), (11000, True, "newreno"))
+        self.assertFalse(hasattr(Q, "NetworkInfoImpl_GetNetstackInstanceMaxConnectionsDefault"))
+
+
 class Persistence(NetTestCase):
     def test_saved_configuration_survives_a_reboot(self):
         vs = self.info.AddVirtualSwitch("vSwitch2", 64)
