@@ -137,14 +137,16 @@ public:
     // Every port group of the host, switch by switch.
     HC_THROWS std::vector<HostCtl::Network::PortGroup *> GetAllPortGroups();
 
+    // The switch registry.
+    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    // The host's configuration from its file (as every object's LoadConfig).
+    HC_THROWS void LoadConfig() override;
+
     QC_HIDDEN HC_THROWS std::vector<std::string> GetNetstackInstancePreDefinedKeys() override;
     QC_HIDDEN HC_THROWS uint32 GetNetstackInstanceMaxConnectionsDefault() override;
     QC_HIDDEN HC_THROWS bool GetNetstackInstanceIpv6EnabledDefault() override;
     QC_HIDDEN HC_THROWS std::string GetNetstackInstanceCongestionAlgoDefault() override;
 
-protected:
-    // The switch registry.
-    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
 };
 
 // Makes MAC addresses for host interfaces. An address handed out is unique

@@ -128,6 +128,8 @@ public:
     HC_THROWS int GetFenceId();
     HC_THROWS void SetFenceId(int fenceId);
     HC_THROWS void Refresh() override;
+    // The host's configuration from its file (as every object's LoadConfig).
+    HC_THROWS void LoadConfig() override;
     HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
     // A port group of that name exists on the host.
     HC_THROWS static bool IsValidPortGroup(std::string name);

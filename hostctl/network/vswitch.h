@@ -213,6 +213,8 @@ public:
     HC_THROWS std::string GetCdpStatusString();
     // The reverse of GetCdpStatusString; throws for any other text.
     HC_THROWS static int ParseCdpStatus(std::string text);
+    // The host's configuration from its file (as every object's LoadConfig).
+    HC_THROWS void LoadConfig() override;
     HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
     HC_THROWS void SetNumPorts(uint32 ports) override;
 
@@ -263,10 +265,12 @@ public:
     // Re-reads every switch and port group this process has reached.
     HC_THROWS void Refresh() override;
     std::string GetName() const override;
+    // Every standard switch.
+    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    // The host's configuration to and from its file (as every object's).
+    HC_THROWS void SaveConfig() override;
+    HC_THROWS void LoadConfig() override;
     HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
-
-protected:
-    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
 };
 
 }  // namespace Network

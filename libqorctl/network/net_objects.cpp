@@ -575,6 +575,10 @@ void VirtualSwitchImpl::Print(Util::ObjectPrinter *printer) {
     p.End();
 }
 
+void VirtualSwitchImpl::LoadConfig() {
+    QorCtlObject::LoadConfig();
+}
+
 void VirtualSwitchImpl::SetNumPorts(uint32 ports) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("ports", int64_t(ports)); });
 }
@@ -724,6 +728,14 @@ bool VirtualSwitchInfoImpl::IsOpaqueSwitch(std::string const &) {
 void VirtualSwitchInfoImpl::Refresh() {
     Store::Open();
     RefreshAllSnapshots();
+}
+
+void VirtualSwitchInfoImpl::SaveConfig() {
+    QorCtlObject::SaveConfig();
+}
+
+void VirtualSwitchInfoImpl::LoadConfig() {
+    QorCtlObject::LoadConfig();
 }
 
 std::string VirtualSwitchInfoImpl::GetName() const {
@@ -894,6 +906,10 @@ void PortGroupImpl::SetFenceId(int fenceId) {
 
 void PortGroupImpl::Refresh() {
     RefreshCell(cell_);
+}
+
+void PortGroupImpl::LoadConfig() {
+    QorCtlObject::LoadConfig();
 }
 
 void PortGroupImpl::Print(Util::ObjectPrinter *printer) {
@@ -1145,6 +1161,10 @@ std::string NetworkInfoImpl::GetNetstackInstanceCongestionAlgoDefault() {
 
 bool NetworkInfoImpl::IsNetworkObjectNameValid(std::string const &name, bool isPortsetName) {
     return NM::CheckName("Name", name, isPortsetName).empty();
+}
+
+void NetworkInfoImpl::LoadConfig() {
+    QorCtlObject::LoadConfig();
 }
 
 void NetworkInfoImpl::Refresh() {

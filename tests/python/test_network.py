@@ -100,6 +100,18 @@ class DefaultHost(NetTestCase):
                 setattr(qorctl.cvar, name, 1)
             self.assertEqual(str(caught.exception), "Variable %s is read-only." % name)
 
+    def test_children_and_configuration_from_any_object(self):
+        owned = qorctl.NetworkInfoImpl()
+        registry, = owned.GetChildren()
+        self.assertEqual(int(registry.this), int(self.info.this))
+        own_registry = qorctl.VirtualSwitchInfoImpl()
+        self.assertEqual([c.GetName() for c in own_registry.GetChildren()], ["vSwitch0", "vSwitch1"])
+        own_registry.SaveConfig()
+        vs = qorctl.VirtualSwitchImpl("vSwitch1")
+        vs.SetMTU(9000)
+        qorctl.PortGroupImpl("Storage Network").LoadConfig()
+        self.assertEqual(vs.GetMTU(), 1500)
+
     def test_static_functions(self):
         valid = Q.NetworkInfoImpl_IsNetworkObjectNameValid
         self.assertTrue(valid("VM Network", False))
