@@ -1,5 +1,6 @@
 #!/usr/bin/python2.7
-"""qorctl: look at the host and read or change its advanced options.
+"""qorctl: look at the host, read or change its advanced options and its
+virtual switches and port groups.
 
 The tool works through the qorctl module on the host's live state, which
 every process on the machine shares (the library boots the host on its
@@ -21,7 +22,7 @@ PROG = "qorctl"
 EXIT_OK = 0
 EXIT_FAILURE = 1     # any other library failure
 EXIT_USAGE = 2       # bad command line, bad number text
-EXIT_NOT_FOUND = 3   # no such option or branch
+EXIT_NOT_FOUND = 3   # no such option, branch, switch or port group
 EXIT_REFUSED = 4     # the library refused the value
 EXIT_CONFIG = 5      # the configuration file could not be read or written
 
@@ -47,7 +48,8 @@ configuration file:
 
 exit status:
   0 success, 1 other library failure, 2 usage error or bad number,
-  3 no such option or branch, 4 value refused by the host,
+  3 no such option, branch, switch or port group, 4 value or change refused
+  by the host,
   5 configuration file unreadable, damaged or not writable.
 """ % (DEFAULT_STATE, DEFAULT_CONFIG)
 
@@ -445,7 +447,7 @@ def build_parser():
                         "saved to")
 
     parser = Parser(prog=PROG, description="Look at the host and read or change its "
-                    "advanced options.", epilog=EPILOG, parents=[common],
+                    "advanced options, virtual switches and port groups.", epilog=EPILOG, parents=[common],
                     formatter_class=argparse.RawDescriptionHelpFormatter)
     # Sub-parsers take the class of their parent: one-line errors everywhere.
     commands = parser.add_subparsers(dest="command", metavar="COMMAND")
@@ -491,6 +493,9 @@ def build_parser():
     p.add_argument("path", metavar="PATH")
     p.set_defaults(func=cmd_reset)
 
+    # The network commands live in their own module, beside this one.
+    import qorctl_cli_network
+    qorctl_cli_network.add_commands(commands, common, sys.modules[__name__])
     return parser
 
 
@@ -518,7 +523,8 @@ def json_safe(value):
 def run(argv, stdout, stderr):
     out = []
     try:
-        args = build_parser().parse_args(argv)
+        import qorctl_cli_network
+        args = build_parser().parse_args(qorctl_cli_network.default_action(argv))
         args.json = getattr(args, "json", False)
         session = HostSession(getattr(args, "config", None))
         try:

@@ -12,6 +12,15 @@
 namespace HostCtl {
 namespace Network {
 
+// What a switch does with the Cisco discovery protocol: nothing, listen to
+// its neighbours, advertise itself, or both.
+enum CdpStatus {
+    PNIC_CDP_STATUS_DOWN = 0,
+    PNIC_CDP_STATUS_LISTEN = 1,
+    PNIC_CDP_STATUS_ADVERTISE = 2,
+    PNIC_CDP_STATUS_BOTH = 3
+};
+
 // Names of the CDP status values, in their order: "down", "listen",
 // "advertise", "both".
 extern std::string CDP_STATUS[];

@@ -4,6 +4,7 @@
 #include "model.h"
 #include "store.h"
 #include "lib/config_file.h"
+#include "network/info.h"
 #include "util/object_printer.h"
 
 // Anchors the storage root's virtual table in the library.
@@ -55,8 +56,10 @@ AreaRoots const &Roots() {
             "resources", "resource groups, virtual machines and host statistics", all);
         r->storage = Make<HostCtl::Storage::StorageInfo>(
             "storage", "adapters, logical units, paths, partitions and file systems", all);
-        r->network = Make<HostCtl::Network::NetworkInfo>(
-            "network", "virtual switches, NICs, routing and DNS", all);
+        // The network area has a root of its own (network/info.h).
+        QorCtl::Network::NetworkInfoImpl *network = new QorCtl::Network::NetworkInfoImpl;
+        r->network = network;
+        all.push_back(network);
         all.push_back(Adv::LibraryBranch("/"));
         r->qorAccess = Make<HostCtl::Security::QorAccessInfo>("access", "access control", all);
         r->security = Make<HostCtl::Security::SecurityInfo>("security", "security settings", all);

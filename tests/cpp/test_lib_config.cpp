@@ -170,7 +170,7 @@ TEST_F(LibConfig, DamagedFilesAreRefusedAndNothingChanges) {
     struct {
         char const *line, *error;
     } const v2[] = {
-        {"[net]\n", "line 4: unknown section [net]"},
+        {"[nosuch]\n", "line 4: unknown section [nosuch]"},
         {"[adv]\n", "line 4: section [adv] appears twice"},
         {"adv.option \"/Net/TcpipHeapMax\" min=1\n", "has no settable field min"},
         {"adv.option \"/Net/TcpipHeapMax\" value=\"1\"\n", "field value of /Net/TcpipHeapMax is a number"},

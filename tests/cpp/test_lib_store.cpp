@@ -191,8 +191,10 @@ TEST_F(LibStore, CreatedObjectsAreConfigurationThatSurvivesAReboot) {
     Host()->SaveConfig();
     std::string text = FileText(path);
     EXPECT_EQ(text.rfind("QORCTL-HOST-CONFIG 2\n", 0), 0u);
-    EXPECT_NE(text.find("\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=100\n[test]\n"
-                        "test.switch \"vs0\" mtu=1500\ntest.switch \"vs1\" mtu=9000\n"),
+    // Every area has its section; other areas may come between these two.
+    EXPECT_NE(text.find("\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=100\n["), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n[test]\ntest.switch \"vs0\" mtu=1500\ntest.switch \"vs1\" mtu=9000\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("test.portgroup \"VM \\\"Network\\\"\" switch=\"vs1\" vlan=10\n"),

@@ -87,10 +87,13 @@ class SaveAndLoad(ConfigTestCase):
             option('/Net/Tcpip/CongestionControl').SetValue('cubic')
             qorctl.HostFactory.GetHost().SaveConfig()
             """, state="a.db")
-        # Changed options only, in the host's order.
-        self.assertEqual(read(self.path), with_checksum(
+        # Changed options only, in the host's order; the network section
+        # (every switch and port group) follows.
+        text = read(self.path)
+        self.assertTrue(text.startswith(
             HEADER2 + 'adv.option "/Net/TcpipHeapSize" value=100\n'
-                      'adv.option "/Net/Tcpip/CongestionControl" text="cubic"\n'))
+                      'adv.option "/Net/Tcpip/CongestionControl" text="cubic"\n[net]\n'), text)
+        self.assertEqual(text, with_checksum(text[:text.index("checksum crc32 ")]))
         script = """
             print option('/Net/TcpipHeapSize').GetValue()
             print option('/Net/Tcpip/CongestionControl').GetValue()

@@ -1,0 +1,161 @@
+// The library's network area: the default host's switches, the rules the
+// store holds every write to (also a hand-edited configuration file), the
+// snapshots of switches and port groups, and a second process.
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../../libqorctl/network/net_model.h"
+#include "network/info.h"
+#include "network/portgroup.h"
+#include "network/vswitch.h"
+#include "test_lib_support.h"
+
+using namespace libtest;
+using QorCtl::Network::PortGroupImpl;
+using QorCtl::Network::VirtualSwitchImpl;
+
+namespace {
+
+class NetworkLib : public LibFixture {
+protected:
+    HostCtl::Network::VirtualSwitchInfo *Info() {
+        return Host()->GetNetworkInfo()->GetVirtualSwitchInfo();
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> out;
+        for (HostCtl::Network::VirtualSwitch *s : Info()->GetVirtualSwitches())
+            out.push_back(dynamic_cast<VirtualSwitchImpl *>(s)->GetName());
+        return out;
+    }
+};
+
+TEST_F(NetworkLib, NamesFollowTheHostsRules) {
+    struct {
+        char const *name;
+        bool portset, valid;
+    } const cases[] = {
+        {"vSwitch0", true, true},       {"VM Network", false, true},  {"VM Network", true, false},
+        {"", false, false},             {" VM", false, false},        {"VM ", false, false},
+        {"a/b", false, false},          {"a\tb", false, false},       {"a\xc3\xa9", false, false},
+        {"a;b", true, false},           {"a$b", false, false},
+    };
+    for (auto const &c : cases)
+        EXPECT_EQ(QorCtl::Network::NetworkInfoImpl::IsNetworkObjectNameValid(c.name, c.portset), c.valid)
+            << c.name;
+    std::string longest(HostCtl::Network::Portset::MAX_VSNAME_SZ, 'v');
+    EXPECT_TRUE(QorCtl::Network::NetworkInfoImpl::IsNetworkObjectNameValid(longest, true));
+    EXPECT_FALSE(QorCtl::Network::NetworkInfoImpl::IsNetworkObjectNameValid(longest + "v", true));
+}
+
+TEST_F(NetworkLib, FiltersRoundTripAndDamagedTextIsRefused) {
+    std::vector<HostCtl::Network::PortRange> f(2);
+    f[0].min = 1;
+    f[0].max = 10;
+    f[1].min = 4094;
+    f[1].max = 4094;
+    std::string text = QorCtl::NetModel::EncodeFilters(f);
+    EXPECT_EQ(text, "1-10,4094-4094");
+    auto back = QorCtl::NetModel::DecodeFilters(text);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].min, 4094u);
+    for (char const *bad : {"1-", "x", "1-2,", "1-2x", "1-99999999999"})
+        EXPECT_THROW(QorCtl::NetModel::DecodeFilters(bad), HostCtl::Lib::HostCtlException) << bad;
+    EXPECT_EQ(QorCtl::NetModel::DecodeOverlays(QorCtl::NetModel::EncodeOverlays({"", "b"}))[1], "b");
+}
+
+TEST_F(NetworkLib, PoliciesRoundTripThroughTheirStoredForm) {
+    using namespace HostCtl::Network;
+    EXPECT_EQ(QorCtl::NetModel::EncodePolicy(PortSecurityPolicy()), "");
+    EXPECT_FALSE(QorCtl::NetModel::DecodePolicy<ShapingPolicy>("").IsSet());
+    NicTeamingPolicy t;
+    t.SetUplinkOrder({"qmnic1", "qmnic0"});
+    t.SetTeamingPolicy(NicTeamingPolicy::TEAM_POLICY_LB_IP);
+    t.SetLinkCriteria(LinkCriteriaSelectionPolicy::GetDefaultPolicy());
+    NicTeamingPolicy back =
+        QorCtl::NetModel::DecodePolicy<NicTeamingPolicy>(QorCtl::NetModel::EncodePolicy(t));
+    EXPECT_EQ(back.GetUplinkOrder(), t.GetUplinkOrder());
+    EXPECT_EQ(back.GetTeamingPolicy(), NicTeamingPolicy::TEAM_POLICY_LB_IP);
+    EXPECT_TRUE(back.GetLinkCriteria().HasBeacon());
+    EXPECT_FALSE(back.HasReversePolicy());
+    NicCapabilities caps(0x5, 0x7);
+    EXPECT_EQ(QorCtl::NetModel::DecodePolicy<NicCapabilities>(QorCtl::NetModel::EncodePolicy(caps)).GetMask(),
+              0x7u);
+    for (char const *bad : {"x", "key\tvalue", "\tvalue\n", "a//b\tv\n", "k\tv\\q\n"})
+        EXPECT_THROW(QorCtl::NetModel::DecodePolicy<PortSecurityPolicy>(bad), HostCtl::Lib::HostCtlException)
+            << bad;
+}
+
+TEST_F(NetworkLib, RefusedAddAndRemoveChangeNothing) {
+    EXPECT_EQ(Names(), (std::vector<std::string>{"vSwitch0", "vSwitch1"}));
+    EXPECT_NE(ErrorOf([&] { Info()->AddVirtualSwitch("vSwitch0"); }).find("already exists"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { Info()->RemoveVirtualSwitch("vSwitch0"); }).find("host interface qk0"),
+              std::string::npos);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"vSwitch0", "vSwitch1"}));
+    EXPECT_EQ(VirtualSwitchImpl::Lookup("vSwitch0")->GetPortGroups().size(), 2u);
+}
+
+TEST_F(NetworkLib, EveryWriteIsHeldToTheRulesAndTheFileKeepsTheNetwork) {
+    HostCtl::Network::VirtualSwitch *vs = Info()->AddVirtualSwitch("vSwitch2", 64);
+    vs->AddPortGroup("Lab")->SetVlanId(7);
+    // Writes that bypass the library's methods (as loading a file does)
+    // meet the same rules.
+    struct {
+        char const *kind, *id, *field;
+        QorCtl::Store::Value value;
+        char const *why;
+    } const cases[] = {
+        {QorCtl::NetModel::kPortGroup, "Lab", "vlan", int64_t(5000), "out of range"},
+        {QorCtl::NetModel::kPortGroup, "Lab", "filters", "9-1", "minimum above its maximum"},
+        {QorCtl::NetModel::kPortGroup, "Lab", "switch", "vSwitch7", "does not exist"},
+        {QorCtl::NetModel::kSwitch, "vSwitch2", "ports", int64_t(2), "out of range"},
+        {QorCtl::NetModel::kSwitch, "vSwitch2", "cdp", int64_t(9), "out of range"},
+        {QorCtl::NetModel::kSwitch, "vSwitch2", "overlays", "a/b\n\n\n", "contains"},
+    };
+    for (auto const &c : cases) {
+        std::string error = ErrorOf([&] {
+            QorCtl::Store::Write([&](QorCtl::Store::Txn &txn) {
+                QorCtl::Store::Object o = txn.Get(c.kind, c.id);
+                o.rec.Set(c.field, c.value);
+                txn.Update(o);
+            });
+        });
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.field << ": " << error;
+    }
+    EXPECT_EQ(PortGroupImpl::Lookup("Lab")->GetVlanId(), 7);
+    Host()->SetConfigFile(dir_ + "/net.conf");
+    Host()->SaveConfig();
+    Info()->RemoveVirtualSwitch("vSwitch2");
+    Host()->LoadConfig();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"vSwitch0", "vSwitch1", "vSwitch2"}));
+    EXPECT_EQ(PortGroupImpl::Lookup("Lab")->GetVlanId(), 7);
+    EXPECT_EQ(VirtualSwitchImpl::Lookup("vSwitch2")->GetNumPorts(), 64u);
+}
+
+TEST_F(NetworkLib, SnapshotsFollowAnotherProcessOnRefresh) {
+    VirtualSwitchImpl *vs = VirtualSwitchImpl::Lookup("vSwitch1");
+    EXPECT_EQ(vs->GetMTU(), 1500u);
+    pid_t child = fork();
+    if (child == 0) {
+        QorCtl::Store::Reconnect();
+        VirtualSwitchImpl::Lookup("vSwitch1")->SetMTU(9000);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(vs->GetMTU(), 1500u);  // the snapshot, until refreshed
+    vs->Refresh();
+    EXPECT_EQ(vs->GetMTU(), 9000u);
+}
+
+TEST_F(NetworkLib, HandlesOnRemovedObjectsSaySo) {
+    HostCtl::Network::PortGroup *pg = Info()->AddVirtualSwitch("vSwitch3")->AddPortGroup("Gone");
+    Info()->RemoveVirtualSwitch("vSwitch3");
+    EXPECT_EQ(ErrorOf([&] { pg->GetVlanId(); }), "Port group Gone no longer exists");
+    EXPECT_EQ(ErrorOf([&] { VirtualSwitchImpl::Lookup("vSwitch3"); }),
+              "No virtual switch \"vSwitch3\" on this host");
+}
+
+}  // namespace
