@@ -47,7 +47,7 @@ configuration file:
 
 exit status:
   0 success, 1 other library failure, 2 usage error or bad number,
-  3 no such option or branch, 4 value refused by the host,
+  3 no such option, branch, device or path, 4 value refused by the host,
   5 configuration file unreadable, damaged or not writable.
 """ % (DEFAULT_STATE, DEFAULT_CONFIG)
 
@@ -490,6 +490,8 @@ def build_parser():
     p.add_argument("path", metavar="PATH")
     p.set_defaults(func=cmd_reset)
 
+    import qorctl_cli_storage
+    qorctl_cli_storage.add_parser(commands, common, sys.modules[__name__])
     return parser
 
 

@@ -4,10 +4,8 @@
 #include "model.h"
 #include "store.h"
 #include "lib/config_file.h"
+#include "storage/info_impl.h"
 #include "util/object_printer.h"
-
-// Anchors the storage root's virtual table in the library.
-HostCtl::Storage::StorageInfo::~StorageInfo() {}
 
 namespace QorCtl {
 namespace Area {
@@ -53,8 +51,9 @@ AreaRoots const &Roots() {
             "hardware", "processors, memory, NUMA nodes and PCI devices", all);
         r->resource = Make<HostCtl::Resource::ResourceInfo>(
             "resources", "resource groups, virtual machines and host statistics", all);
-        r->storage = Make<HostCtl::Storage::StorageInfo>(
-            "storage", "adapters, logical units, paths, partitions and file systems", all);
+        Storage::StorageInfoImpl *storage = new Storage::StorageInfoImpl;
+        r->storage = storage->AsStorageInfo();
+        all.push_back(storage);
         r->network = Make<HostCtl::Network::NetworkInfo>(
             "network", "virtual switches, NICs, routing and DNS", all);
         all.push_back(Adv::LibraryBranch("/"));
