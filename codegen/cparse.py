@@ -331,9 +331,10 @@ class Parser:
         for ch in c.get_children():
             k = ch.kind
             if k == CK.CXX_BASE_SPECIFIER:
-                if ch.access_specifier == ci.AccessSpecifier.PUBLIC:
+                base = qualified_name(ch.type.get_declaration())
+                if ch.access_specifier == ci.AccessSpecifier.PUBLIC and 'no-relation:' + base not in ann:
                     virtual = any(t.spelling == 'virtual' for t in ch.get_tokens())
-                    cls.bases.append((qualified_name(ch.type.get_declaration()), virtual))
+                    cls.bases.append((base, virtual))
                 continue
             if k == CK.CONSTRUCTOR:
                 cls.has_declared_ctor = True
