@@ -332,7 +332,7 @@ class Parser:
             k = ch.kind
             if k == CK.CXX_BASE_SPECIFIER:
                 base = qualified_name(ch.type.get_declaration())
-                if ch.access_specifier == ci.AccessSpecifier.PUBLIC and 'no-relation:' + base not in ann:
+                if ch.access_specifier == ci.AccessSpecifier.PUBLIC and 'no-relation:' + base not in cls.annotations:
                     virtual = any(t.spelling == 'virtual' for t in ch.get_tokens())
                     cls.bases.append((base, virtual))
                 continue
