@@ -13,6 +13,7 @@
 namespace HostCtl {
 namespace Storage {
 
+class DiskLun;
 class Lun;
 class ScsiPath;
 
@@ -28,6 +29,8 @@ public:
     // Forgets a device that has no usable path left (every path dead or
     // off), with its paths; refused for a device still in use.
     HC_THROWS virtual void DeleteLunState(std::string name) = 0;
+    // The devices of disk type.
+    HC_THROWS virtual std::vector<HostCtl::Storage::DiskLun *> GetDiskLuns() = 0;
     // The CD-ROM devices.
     HC_THROWS virtual std::vector<HostCtl::Storage::Lun *> GetCdroms() = 0;
     // Every path of every device.
@@ -36,6 +39,9 @@ public:
     HC_THROWS virtual HostCtl::Storage::Lun *GetDeviceByName(std::string name) = 0;
     // By "/dev/disks/<identifier>".
     HC_THROWS virtual HostCtl::Storage::Lun *GetDeviceByDevfsPath(std::string path) = 0;
+    // The multipath plugins that claim devices ("NMP", "HPP").
+    HC_THROWS virtual bool IsValidPsaPluginName(std::string name) = 0;
+    HC_THROWS virtual std::vector<std::string> GetPsaPluginNames() = 0;
     // By runtime name ("vmhba2:C0:T1:L12") or path identifier.
     HC_THROWS virtual HostCtl::Storage::ScsiPath *GetPathByName(std::string const &name) = 0;
 

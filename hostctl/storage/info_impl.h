@@ -14,9 +14,9 @@
 namespace QorCtl {
 namespace Storage {
 
-// Implements StorageInfo without being one to scripts: the host hands the
-// StorageInfo side out.
-class StorageInfoImpl : protected virtual HostCtl::Storage::StorageInfo, public virtual QorCtl::Lib::QorCtlObject {
+// A StorageInfo to the library, not to scripts: the bindings record no
+// relation between the two.
+class QC_NO_RELATION("HostCtl::Storage::StorageInfo") StorageInfoImpl : public virtual HostCtl::Storage::StorageInfo, public virtual QorCtl::Lib::QorCtlObject {
 public:
     enum StorageControllerType : int {
         STORAGE_CONTROLLER_TYPE_SCSI = 0,
@@ -34,10 +34,13 @@ public:
 
     HC_THROWS std::vector<HostCtl::Storage::Lun *> GetLuns(bool rescan = false) override;
     HC_THROWS void DeleteLunState(std::string name) override;
+    HC_THROWS std::vector<HostCtl::Storage::DiskLun *> GetDiskLuns() override;
     HC_THROWS std::vector<HostCtl::Storage::Lun *> GetCdroms() override;
     HC_THROWS std::vector<HostCtl::Storage::ScsiPath *> GetScsiPaths() override;
     HC_THROWS HostCtl::Storage::Lun *GetDeviceByName(std::string name) override;
     HC_THROWS HostCtl::Storage::Lun *GetDeviceByDevfsPath(std::string path) override;
+    HC_THROWS bool IsValidPsaPluginName(std::string name) override;
+    HC_THROWS std::vector<std::string> GetPsaPluginNames() override;
     HC_THROWS HostCtl::Storage::ScsiPath *GetPathByName(std::string const &name) override;
     // Wait until the host has found its paths and devices: they are known
     // once the live state answers.

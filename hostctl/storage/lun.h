@@ -17,8 +17,6 @@ namespace Storage {
 class DeviceUid;
 class DurableName;
 class ScsiPath;
-// A logical unit that is a disk.
-class DiskLun;
 
 // A logical unit of the host. Getters read what the library last read of
 // the device (see LunImpl); a device removed from the host throws
@@ -135,6 +133,54 @@ public:
     HC_THROWS virtual std::vector<HostCtl::Storage::LunHandle> GetHandles() = 0;
     // Local disks only.
     HC_THROWS virtual HostCtl::Storage::SmartStats GetSmartStats() = 0;
+    // Devices on a shared transport (not local) can be mapped raw to
+    // virtual machines.
+    virtual bool IsRdmCapable() = 0;
+    // Protocol endpoints of virtual volumes; the simulated host has none.
+    virtual bool IsPE() = 0;
+    // A detached device stays known but unused (status off) until attached
+    // again; saved with the configuration.
+    HC_THROWS virtual void SetDetached(bool detached) = 0;
+    HC_THROWS virtual bool IsDetached() = 0;
+    // Perennially reserved devices are skipped by rescans that would wait
+    // for their reservations; saved with the configuration.
+    HC_THROWS virtual void SetPerenniallyReserved(bool reserved) = 0;
+    HC_THROWS virtual bool IsPerenniallyReserved() = 0;
+    // Queue-full throttling: the sample size (0 turns it off, at most 64)
+    // and the threshold (1 to 16, not above the sample size).
+    HC_THROWS virtual void SetQueueFullParameters(uint32 sampleSize, uint32 threshold) = 0;
+    HC_THROWS virtual uint32 GetQueueFullSampleSize() = 0;
+    HC_THROWS virtual uint32 GetQueueFullThreshold() = 0;
+    // Outstanding requests when several worlds share the device: 1 to the
+    // queue depth.
+    HC_THROWS virtual void SetNumReqOutstanding(uint32 count) = 0;
+    HC_THROWS virtual uint32 GetNumReqOutstanding() = 0;
+};
+
+// A disk: the I/O control settings of a logical unit of disk type. Not a
+// Lun to scripts; DiskLunImpl is both.
+class DiskLun {
+public:
+    enum DiskLunFlags : int {
+        DISKLUN_IORM_DISABLE = 0,
+        DISKLUN_IORM_ENABLE = 1,
+        DISKLUN_STATS_ENABLE = 2,
+        DISKLUN_RESV_ENABLE = 4
+    };
+    virtual ~DiskLun();
+
+    // DISKLUN_ flags, or-ed.
+    HC_THROWS virtual int GetIORMState() = 0;
+    HC_THROWS virtual void SetIORMState(long state) = 0;
+    // Congestion threshold in milliseconds, 5 to 100.
+    HC_THROWS virtual uint32 GetLatencyThreshold() = 0;
+    HC_THROWS virtual void SetLatencyThreshold(uint32 milliseconds) = 0;
+    // 1 to the device's queue depth.
+    HC_THROWS virtual uint32 GetMaxQueueDepth() = 0;
+    HC_THROWS virtual void SetMaxQueueDepth(uint64 depth) = 0;
+
+protected:
+    DiskLun() {}
 };
 
 }  // namespace Storage

@@ -25,9 +25,9 @@ namespace Storage {
 // (defined inside the library).
 struct DeviceCell;
 
-// Implements Lun without being one to scripts: the library hands the Lun
-// side out through the storage root.
-class LunImpl : protected virtual HostCtl::Storage::Lun, public virtual QorCtl::Lib::QorCtlObject {
+// A Lun to the library, not to scripts: the bindings record no relation
+// between the two (the storage root hands out the Lun side).
+class QC_NO_RELATION("HostCtl::Storage::Lun") LunImpl : public virtual HostCtl::Storage::Lun, public virtual QorCtl::Lib::QorCtlObject {
 public:
     // Status strings of devices the library reports as fake (made up by
     // the host) and of devices it could not read.
@@ -79,6 +79,19 @@ public:
     HC_THROWS std::vector<uint64> GetWorldLeaders() override;
     HC_THROWS std::vector<HostCtl::Storage::LunHandle> GetHandles() override;
     HC_THROWS HostCtl::Storage::SmartStats GetSmartStats() override;
+    HC_THROWS bool IsRdmCapable() override;
+    HC_THROWS bool IsPE() override;
+    HC_THROWS void SetDetached(bool detached) override;
+    HC_THROWS bool IsDetached() override;
+    HC_THROWS void SetPerenniallyReserved(bool reserved) override;
+    HC_THROWS bool IsPerenniallyReserved() override;
+    HC_THROWS void SetQueueFullParameters(uint32 sampleSize, uint32 threshold) override;
+    HC_THROWS uint32 GetQueueFullSampleSize() override;
+    HC_THROWS uint32 GetQueueFullThreshold() override;
+    HC_THROWS void SetNumReqOutstanding(uint32 count) override;
+    HC_THROWS uint32 GetNumReqOutstanding() override;
+    // Attaches the detached device named name again.
+    HC_THROWS static void RemoveDetachedEntry(std::string name);
 
     // The library's object for the device named name (see the
     // constructor).
@@ -100,8 +113,29 @@ public:
     QC_HIDDEN HostCtl::Storage::Lun *AsLun() { return this; }
     QC_HIDDEN explicit LunImpl(QorCtl::Storage::DeviceCell *cell) : cell_(cell) {}
 
-private:
+protected:
     QorCtl::Storage::DeviceCell *cell_;
+};
+
+// The library's disk objects: a LunImpl that is also a DiskLun.
+class DiskLunImpl : public virtual HostCtl::Storage::DiskLun, public virtual QorCtl::Storage::LunImpl {
+public:
+    // A handle on the disk with this identifier; throws HostCtlException
+    // when the host has no such device or it is not a disk.
+    HC_THROWS explicit DiskLunImpl(std::string name);
+    DiskLunImpl(QorCtl::Storage::DiskLunImpl const &other);
+
+    HC_THROWS int GetIORMState() override;
+    HC_THROWS void SetIORMState(long state) override;
+    HC_THROWS uint32 GetLatencyThreshold() override;
+    HC_THROWS void SetLatencyThreshold(uint32 milliseconds) override;
+    HC_THROWS uint32 GetMaxQueueDepth() override;
+    HC_THROWS void SetMaxQueueDepth(uint64 depth) override;
+    HC_THROWS void Refresh() override;
+    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+
+    QC_HIDDEN explicit DiskLunImpl(QorCtl::Storage::DeviceCell *cell) : LunImpl(cell) {}
 };
 
 }  // namespace Storage

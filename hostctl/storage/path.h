@@ -62,8 +62,9 @@ struct PathCell;
 // The library's path objects: handles on one path of the host, with a
 // snapshot shared by every handle on it in this process (as LunImpl). They
 // are made only by the library, which keeps them for the life of the
-// process.
-class ScsiPathImpl : protected virtual HostCtl::Storage::ScsiPath, public virtual HostCtl::Lib::HostCtlObject {
+// process. A ScsiPath to the library, not to scripts: the bindings record
+// no relation between the two.
+class QC_NO_RELATION("HostCtl::Storage::ScsiPath") ScsiPathImpl : public virtual HostCtl::Storage::ScsiPath, public virtual HostCtl::Lib::HostCtlObject {
 public:
     HC_THROWS std::string GetIdentifier() override;
     HC_THROWS std::string GetRuntimeName() override;

@@ -1,5 +1,7 @@
 // The storage root, logical units, paths and identifiers of the library.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 #include "registry.h"
@@ -13,6 +15,7 @@ using HostCtl::Lib::HostCtlException;
 using HostCtl::Lib::VobMessage;
 
 HostCtl::Storage::StorageInfo::~StorageInfo() {}
+HostCtl::Storage::DiskLun::~DiskLun() {}
 
 namespace QorCtl {
 namespace Storage {
@@ -308,6 +311,39 @@ HostCtl::Storage::SmartStats LunImpl::GetSmartStats() {
     return stats;
 }
 
+bool LunImpl::IsRdmCapable() { return !IsLocal(); }
+
+bool LunImpl::IsPE() {
+    cell_->CheckLive();
+    return false;
+}
+
+void LunImpl::SetDetached(bool detached) { ChangeDevice(cell_, {{"detached", int64_t(detached)}}); }
+bool LunImpl::IsDetached() { return cell_->Rec().Int("detached") != 0; }
+
+void LunImpl::SetPerenniallyReserved(bool reserved) {
+    ChangeDevice(cell_, {{"perennial", int64_t(reserved)}});
+}
+
+bool LunImpl::IsPerenniallyReserved() { return cell_->Rec().Int("perennial") != 0; }
+
+void LunImpl::SetQueueFullParameters(uint32 sampleSize, uint32 threshold) {
+    ChangeDevice(cell_, {{"qfSample", int64_t(sampleSize)}, {"qfThreshold", int64_t(threshold)}});
+}
+
+uint32 LunImpl::GetQueueFullSampleSize() { return uint32(cell_->Rec().Int("qfSample")); }
+uint32 LunImpl::GetQueueFullThreshold() { return uint32(cell_->Rec().Int("qfThreshold")); }
+void LunImpl::SetNumReqOutstanding(uint32 count) { ChangeDevice(cell_, {{"numReq", int64_t(count)}}); }
+uint32 LunImpl::GetNumReqOutstanding() { return uint32(cell_->Rec().Int("numReq")); }
+
+void LunImpl::RemoveDetachedEntry(std::string name) {
+    LunImpl *lun = GetLun(name, true);
+    if (!lun->IsDetached())
+        throw HostCtlException("Device " + lun->GetIdentifier() + " is not detached",
+                               VobMessage("storage.device.attached", {lun->GetIdentifier()}));
+    lun->SetDetached(false);
+}
+
 LunImpl *LunImpl::GetLun(std::string name, bool anyName) {
     return DeviceFor(ResolveDevice(name, anyName))->handle;
 }
@@ -353,6 +389,49 @@ void LunImpl::Print(Util::ObjectPrinter *printer) {
     p.Field("Size", GetSize());
     p.Field("Status", GetStatusString());
     p.Field("Paths", uint32(cell_->Paths().size()));
+    p.End();
+}
+
+// ---- DiskLunImpl ----
+
+DiskLunImpl::DiskLunImpl(std::string name) : LunImpl(name, false) {
+    if (cell_->Rec().Int("type") != LUN_TYPE_DISK)
+        throw HostCtlException("Device " + cell_->id + " is not a disk",
+                               VobMessage("storage.device.notdisk", {cell_->id}));
+}
+
+DiskLunImpl::DiskLunImpl(DiskLunImpl const &other)
+    : HostCtl::Storage::DiskLun(), HostCtl::Lib::HostCtlObject(), HostCtl::Storage::Lun(),
+      QorCtl::Lib::QorCtlObject(), LunImpl(other) {}
+
+int DiskLunImpl::GetIORMState() { return int(cell_->Rec().Int("iorm")); }
+void DiskLunImpl::SetIORMState(long state) { ChangeDevice(cell_, {{"iorm", int64_t(state)}}); }
+uint32 DiskLunImpl::GetLatencyThreshold() { return uint32(cell_->Rec().Int("latency")); }
+
+void DiskLunImpl::SetLatencyThreshold(uint32 milliseconds) {
+    ChangeDevice(cell_, {{"latency", int64_t(milliseconds)}});
+}
+
+uint32 DiskLunImpl::GetMaxQueueDepth() { return uint32(cell_->Rec().Int("maxQueueDepth")); }
+
+void DiskLunImpl::SetMaxQueueDepth(uint64 depth) {
+    // Beyond the store's integers is out of range all the same.
+    int64_t d = depth > uint64(INT64_MAX) ? INT64_MAX : int64_t(depth);
+    ChangeDevice(cell_, {{"maxQueueDepth", d}});
+}
+
+void DiskLunImpl::Refresh() { LunImpl::Refresh(); }
+std::vector<HostCtl::Lib::HostCtlObject *> DiskLunImpl::GetChildren() { return LunImpl::GetChildren(); }
+
+void DiskLunImpl::Print(Util::ObjectPrinter *printer) {
+    Util::ObjectPrinter fallback;
+    Util::ObjectPrinter &p = Printer(printer, fallback);
+    LunImpl::Print(&p);
+    Store::Record r = cell_->Rec();
+    p.Begin("Disk " + cell_->id);
+    p.Field("I/O control", int(r.Int("iorm")));
+    p.Field("Latency threshold (ms)", int(r.Int("latency")));
+    p.Field("Maximum queue depth", int(r.Int("maxQueueDepth")));
     p.End();
 }
 
@@ -461,6 +540,24 @@ std::vector<HostCtl::Storage::Lun *> StorageInfoImpl::GetLuns(bool rescan) {
 }
 
 void StorageInfoImpl::DeleteLunState(std::string name) { RemoveDevice(DeviceFor(ResolveDevice(name, true))); }
+
+std::vector<HostCtl::Storage::DiskLun *> StorageInfoImpl::GetDiskLuns() {
+    std::vector<HostCtl::Storage::DiskLun *> out;
+    for (DeviceCell *d : Devices())
+        if (d->disk && !d->gone.load())
+            out.push_back(d->disk);
+    return out;
+}
+
+bool StorageInfoImpl::IsValidPsaPluginName(std::string name) {
+    std::vector<std::string> names = GetPsaPluginNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<std::string> StorageInfoImpl::GetPsaPluginNames() {
+    Store::Open();
+    return {"NMP", "HPP"};
+}
 
 std::vector<HostCtl::Storage::Lun *> StorageInfoImpl::GetCdroms() {
     std::vector<HostCtl::Storage::Lun *> out;

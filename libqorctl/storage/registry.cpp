@@ -156,6 +156,10 @@ void Seed(Store::Txn &txn) {
         r.Set("queueDepth", int64_t(d.queueDepth)).Set("plugin", d.plugin).Set("uids", d.otherUids);
         r.Set("serial", d.serial).Set("smart", d.smart ? SmartText(n) : std::string());
         r.Set("displayName", d.displayName).Set("userName", int64_t(0));
+        r.Set("detached", int64_t(0)).Set("perennial", int64_t(0));
+        r.Set("qfSample", int64_t(0)).Set("qfThreshold", int64_t(8));
+        r.Set("numReq", int64_t(d.queueDepth < 32 ? d.queueDepth : 32));
+        r.Set("iorm", int64_t(0)).Set("latency", int64_t(30)).Set("maxQueueDepth", int64_t(d.queueDepth));
         txn.Insert({kDeviceKind, d.id, r});
         ++n;
     }
@@ -183,9 +187,35 @@ std::string CheckDevice(Store::Txn &txn, Store::Object const &o) {
         if (c < 0x20 || c == 0x7f)
             return "Display name " + Quoted(name) + " for device " + o.id +
                    " contains a control character";
-    int64_t user = o.rec.Int("userName");
-    if (user != 0 && user != 1)
-        return "Device " + o.id + ": userName is 0 or 1";
+    for (char const *flag : {"userName", "detached", "perennial"}) {
+        int64_t v = o.rec.Int(flag);
+        if (v != 0 && v != 1)
+            return "Device " + o.id + ": " + flag + " is 0 or 1";
+    }
+    int64_t depth = o.rec.Int("queueDepth");
+    int64_t sample = o.rec.Int("qfSample"), threshold = o.rec.Int("qfThreshold");
+    if (sample < 0 || sample > 64)
+        return "Queue-full sample size " + std::to_string(sample) + " for device " + o.id +
+               " is out of range [0, 64]";
+    if (threshold < 1 || threshold > 16 || (sample > 0 && threshold > sample))
+        return "Queue-full threshold " + std::to_string(threshold) + " for device " + o.id +
+               " is out of range [1, " + std::to_string(sample > 0 && sample < 16 ? sample : 16) + "]";
+    int64_t numReq = o.rec.Int("numReq");
+    if (numReq < 1 || numReq > depth)
+        return "Outstanding requests " + std::to_string(numReq) + " for device " + o.id +
+               " are out of range [1, " + std::to_string(depth) + "]";
+    int64_t iorm = o.rec.Int("iorm");
+    if (iorm < 0 || iorm > 7)
+        return "I/O control state " + std::to_string(iorm) + " for device " + o.id +
+               " is not a combination of the DISKLUN_ flags";
+    int64_t latency = o.rec.Int("latency");
+    if (latency < 5 || latency > 100)
+        return "Latency threshold " + std::to_string(latency) + " ms for device " + o.id +
+               " is out of range [5, 100]";
+    int64_t maxDepth = o.rec.Int("maxQueueDepth");
+    if (maxDepth < 1 || maxDepth > depth)
+        return "Maximum queue depth " + std::to_string(maxDepth) + " for device " + o.id +
+               " is out of range [1, " + std::to_string(depth) + "]";
     for (Store::Object const &other : txn.List(kDeviceKind))
         if (other.id != o.id && other.rec.Text("displayName") == name)
             return "Display name " + Quoted(name) + " is already used by device " + other.id;
@@ -234,7 +264,9 @@ Store::AreaSpec StorageArea() {
                      Int("scsiLevel"),   Int("numBlocks"),  Int("blockSize"),  Int("local"),
                      Int("ssd"),         Int("removable"),  Int("queueDepth"), Text("plugin"),
                      Text("uids"),       Text("serial"),    Text("smart"),     Text("displayName", true),
-                     Int("userName", true)};
+                     Int("userName", true), Int("detached", true), Int("perennial", true),
+                     Int("qfSample", true), Int("qfThreshold", true), Int("numReq", true),
+                     Int("iorm", true), Int("latency", true), Int("maxQueueDepth", true)};
     device.check = CheckDevice;
 
     Store::KindSpec path;
@@ -305,7 +337,13 @@ DeviceCell *TrackDevice(Store::Txn &txn, Store::Object const &o) {
             slot = new DeviceCell;
             slot->kind = kDeviceKind;
             slot->id = o.id;
-            slot->handle = new LunImpl(slot);
+            if (o.rec.Int("type") == Lun::LUN_TYPE_DISK) {
+                DiskLunImpl *disk = new DiskLunImpl(slot);
+                slot->handle = disk;
+                slot->disk = disk;
+            } else {
+                slot->handle = new LunImpl(slot);
+            }
         }
         cell = slot;
     }
@@ -539,6 +577,17 @@ void SetDisplayName(DeviceCell *cell, std::string const &name, bool userConfigur
     });
 }
 
+void ChangeDevice(DeviceCell *cell, std::map<std::string, Store::Value> const &fields) {
+    cell->CheckLive();
+    Store::Write([&](Store::Txn &txn) {
+        Store::Object o = txn.Get(kDeviceKind, cell->id);
+        for (auto const &f : fields)
+            o.rec.Set(f.first, f.second);
+        txn.Update(o);
+        TrackDevice(txn, o);
+    });
+}
+
 void SetPathOff(PathCell *cell, bool off) {
     cell->CheckLive();
     Store::Write([&](Store::Txn &txn) {
@@ -557,11 +606,13 @@ void RemoveDevice(DeviceCell *cell) {
         Store::Object o = txn.Get(kDeviceKind, cell->id);
         std::vector<Store::Object> paths = txn.Children(kPathKind, o.id);
         for (Store::Object const &p : paths) {
+            if (o.rec.Int("detached"))
+                break;
             int state = PathStateOf(p.rec);
             if (state == ScsiPath::PATH_STATE_ACTIVE || state == ScsiPath::PATH_STATE_STANDBY)
                 throw HostCtlException("Device " + o.id + " still has a usable path (" + p.id +
                                            " is " + PathStateName(state) +
-                                           "); turn its paths off before removing its state",
+                                           "); detach it or turn its paths off before removing its state",
                                        VobMessage("storage.device.inuse", {o.id}));
         }
         for (Store::Object const &p : paths) {
@@ -623,6 +674,11 @@ void CountPaths(DeviceCell const *cell, int &total, int &usable, int &off) {
 }  // namespace
 
 int DeviceStatus(DeviceCell const *cell) {
+    {
+        std::lock_guard<std::mutex> lock(cell->mutex);
+        if (cell->rec.Int("detached"))
+            return Lun::LUN_STATUS_OFF;
+    }
     int total, usable, off;
     CountPaths(cell, total, usable, off);
     if (usable > 0)

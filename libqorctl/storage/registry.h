@@ -11,6 +11,7 @@
 #define LIBQORCTL_STORAGE_REGISTRY_H
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ struct PathCell : Cell {
 };
 
 struct DeviceCell : Cell {
-    LunImpl *handle = nullptr;  // the library's object
+    LunImpl *handle = nullptr;                // the library's object
+    HostCtl::Storage::DiskLun *disk = nullptr;  // the same object's disk side, for disks
     // Under mutex: the device's paths as last read, and its identifier and
     // durable-name objects (made on first use, kept: they never change).
     std::vector<PathCell *> paths;
@@ -100,6 +102,8 @@ std::vector<PathCell *> AllPaths();
 // Changes, each in one write transaction; refused ones throw
 // HostCtlException and change nothing. The cells take the committed state.
 void SetDisplayName(DeviceCell *cell, std::string const &name, bool userConfigured);
+// Sets fields of the device's record (its settable ones).
+void ChangeDevice(DeviceCell *cell, std::map<std::string, Store::Value> const &fields);
 void SetPathOff(PathCell *cell, bool off);
 void RemoveDevice(DeviceCell *cell);
 

@@ -266,6 +266,78 @@ class Consistency(unittest.TestCase):
         self.assertFalse(local.HasUserConfiguredDisplayName())
 
 
+class DeviceSettings(unittest.TestCase):
+    """Settable device fields: each range, and that a refused value leaves
+    the device as it was."""
+
+    def setUp(self):
+        reboot()
+
+    def test_disks(self):
+        storage = root()
+        disks = storage.GetDiskLuns()
+        self.assertEqual(len(disks), 8)  # every device but the CD-ROM
+        disk = qorctl.DiskLunImpl(FC_DISK)
+        # A disk object is a LunImpl and a DiskLun, not a Lun.
+        self.assertEqual(Q.LunImpl_GetIdentifier(disk), FC_DISK)
+        self.assertEqual(Q.DiskLun_GetMaxQueueDepth(disk), 64)
+        with self.assertRaises(TypeError):
+            Q.Lun_GetIdentifier(disk)
+        with self.assertRaises(TypeError):
+            Q.Lun_GetIdentifier(disks[0])
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            qorctl.DiskLunImpl(CDROM)
+        self.assertIn("is not a disk", str(e.exception))
+        table = [("SetIORMState", "GetIORMState", [0, 3, 7], [-1, 8]),
+                 ("SetLatencyThreshold", "GetLatencyThreshold", [5, 100], [4, 101]),
+                 ("SetMaxQueueDepth", "GetMaxQueueDepth", [1, 64], [0, 65, 2 ** 64 - 1])]
+        for setter, getter, good, bad in table:
+            for value in good:
+                getattr(disk, setter)(value)
+                self.assertEqual(getattr(disk, getter)(), value)
+            for value in bad:
+                with self.assertRaises(qorctl.HostCtlException):
+                    getattr(disk, setter)(value)
+                self.assertEqual(getattr(disk, getter)(), good[-1], (setter, value))
+        # The disk the root lists shares the snapshot of the handle made here.
+        self.assertEqual((disks[4].GetLatencyThreshold(), disks[4].GetIORMState()), (100, 7))
+
+    def test_lun_settings(self):
+        lun = qorctl.LunImpl.GetLun(FC_DISK)
+        lun.SetQueueFullParameters(32, 4)
+        self.assertEqual((lun.GetQueueFullSampleSize(), lun.GetQueueFullThreshold()), (32, 4))
+        for sample, threshold in [(65, 4), (2, 4), (32, 0), (32, 17)]:
+            with self.assertRaises(qorctl.HostCtlException):
+                lun.SetQueueFullParameters(sample, threshold)
+            self.assertEqual((lun.GetQueueFullSampleSize(), lun.GetQueueFullThreshold()), (32, 4))
+        lun.SetNumReqOutstanding(64)
+        for bad in (0, 65):
+            with self.assertRaises(qorctl.HostCtlException):
+                lun.SetNumReqOutstanding(bad)
+        self.assertEqual(lun.GetNumReqOutstanding(), 64)
+        lun.SetPerenniallyReserved(True)
+        self.assertTrue(lun.IsPerenniallyReserved())
+        self.assertEqual((lun.IsRdmCapable(), qorctl.LunImpl.GetLun(LOCAL).IsRdmCapable(),
+                          lun.IsPE()), (True, False, False))
+        self.assertEqual(sorted(root().GetPsaPluginNames()), ["HPP", "NMP"])
+        self.assertEqual([root().IsValidPsaPluginName(n) for n in ("NMP", "nmp", "")],
+                         [True, False, False])
+
+    def test_detached_devices(self):
+        lun = qorctl.LunImpl.GetLun(HALF_DEAD)
+        with self.assertRaises(qorctl.HostCtlException):
+            qorctl.LunImpl.RemoveDetachedEntry(HALF_DEAD)   # not detached
+        lun.SetDetached(True)
+        self.assertEqual((lun.IsDetached(), lun.GetStatusString(), lun.IsAccessible()),
+                         (True, "off", False))
+        qorctl.LunImpl.RemoveDetachedEntry(lun.GetDisplayName())
+        self.assertEqual((lun.IsDetached(), lun.GetStatusString()), (False, "on"))
+        lun.SetDetached(True)
+        root().DeleteLunState(HALF_DEAD)   # a detached device may go
+        with self.assertRaises(qorctl.HostCtlException):
+            lun.IsDetached()
+
+
 class AcrossProcesses(unittest.TestCase):
     def setUp(self):
         reboot()
