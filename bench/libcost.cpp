@@ -119,6 +119,10 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double Best(std::vector<double> const &v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -183,17 +187,20 @@ int main(int argc, char **argv) {
 
     std::printf("Library cost per call, median of %u rounds of %u calls (live state %s)\n\n",
                 rounds, calls, std::getenv("QORCTL_STATE") ? std::getenv("QORCTL_STATE") : "default");
-    std::printf("%-30s %10s %10s %10s %8s %14s\n", "call", "library", "trivial", "above", "ratio",
-                "per item");
+    // Calls that allocate (a string, a list) vary with the machine's load;
+    // the best round of each shows the cost with the least noise.
+    std::printf("%-30s %10s %10s %10s %8s %12s %14s\n", "call", "library", "trivial", "above",
+                "ratio", "above(best)", "per item");
     for (Row &row : rows) {
         double a = Median(row.a), b = Median(row.b);
-        std::printf("%-30s %8.1fns %8.1fns %8.1fns %7.2fx", row.name, a, b, a - b, a / b);
+        std::printf("%-30s %8.1fns %8.1fns %8.1fns %7.2fx %10.1fns", row.name, a, b, a - b, a / b,
+                    Best(row.a) - Best(row.b));
         if (row.perCall > 1)
             std::printf(" %6.1fns x %u", a / row.perCall, row.perCall);
         std::printf("\n");
     }
     double s = Median(setter), f = Median(floorSetter);
-    std::printf("%-30s %8.1fus %8.1fns %8.1fus %7.0fx\n", "setter transaction (SetValue)",
-                s / 1000, f, (s - f) / 1000, s / f);
+    std::printf("%-30s %8.1fus %8.1fns %8.1fus %7.0fx %10.1fus\n", "setter transaction (SetValue)",
+                s / 1000, f, (s - f) / 1000, s / f, (Best(setter) - Best(floorSetter)) / 1000);
     return 0;
 }

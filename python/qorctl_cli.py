@@ -441,7 +441,8 @@ def build_parser():
     common.add_argument("--json", action="store_true", default=argparse.SUPPRESS,
                         help="print the result as JSON")
     common.add_argument("--config", metavar="FILE", default=argparse.SUPPRESS,
-                        help="configuration file to load and save")
+                        help="configuration file the host boots from and changes are "
+                        "saved to")
 
     parser = Parser(prog=PROG, description="Look at the host and read or change its "
                     "advanced options.", epilog=EPILOG, parents=[common],

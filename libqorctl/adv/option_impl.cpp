@@ -238,7 +238,7 @@ std::vector<HostCtl::Adv::AdvancedOption *> AdvancedOptionBranchImpl::GetOptions
 std::vector<HostCtl::Adv::AdvancedOption *> AdvancedOptionBranchImpl::GetOptions(
     bool includeHidden) {
     cell_->CheckLive();
-    std::lock_guard<std::mutex> lock(cell_->mutex);
+    std::lock_guard<SpinLock> lock(cell_->lock);
     return includeHidden ? cell_->options : cell_->visible;
 }
 
@@ -246,7 +246,7 @@ HostCtl::Adv::AdvancedOption *AdvancedOptionBranchImpl::GetOptionByName(std::str
     cell_->CheckLive();
     if (IsPlainName(name)) {
         std::string path = Model::JoinPath(SplitPath(path_), name);
-        std::lock_guard<std::mutex> lock(cell_->mutex);
+        std::lock_guard<SpinLock> lock(cell_->lock);
         for (HostCtl::Adv::AdvancedOption *o : cell_->options)
             if (dynamic_cast<AdvancedOptionImpl *>(o)->GetName() == path)
                 return o;
@@ -259,7 +259,7 @@ std::vector<HostCtl::Adv::AdvancedOptionBranch *> AdvancedOptionBranchImpl::GetB
     cell_->CheckLive();
     std::vector<std::string> paths;
     {
-        std::lock_guard<std::mutex> lock(cell_->mutex);
+        std::lock_guard<SpinLock> lock(cell_->lock);
         paths = cell_->branchPaths;
     }
     std::vector<HostCtl::Adv::AdvancedOptionBranch *> result;
@@ -275,7 +275,7 @@ HostCtl::Adv::AdvancedOptionBranch *AdvancedOptionBranchImpl::GetBranchByName(
         std::string path = Model::JoinPath(SplitPath(path_), name);
         bool known;
         {
-            std::lock_guard<std::mutex> lock(cell_->mutex);
+            std::lock_guard<SpinLock> lock(cell_->lock);
             known = std::find(cell_->branchPaths.begin(), cell_->branchPaths.end(), path) !=
                     cell_->branchPaths.end();
         }

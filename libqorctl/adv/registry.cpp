@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "adv/option_impl.h"
 #include "lib/exception.h"
@@ -105,7 +106,7 @@ void Fill(BranchCell *cell, Model::BranchState const &branch,
         if (!o.hidden)
             visible.push_back(handle);
     }
-    std::lock_guard<std::mutex> lock(cell->mutex);
+    std::lock_guard<SpinLock> lock(cell->lock);
     cell->options.swap(all);
     cell->visible.swap(visible);
     cell->branchPaths = branch.branches;
@@ -114,7 +115,7 @@ void Fill(BranchCell *cell, Model::BranchState const &branch,
 }  // namespace
 
 void OptionCell::Assign(Model::OptionState const &state) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<SpinLock> lock(valueLock);
     strValue = state.strValue;
     intValue.store(state.intValue, std::memory_order_relaxed);
     gone.store(false, std::memory_order_release);
@@ -133,7 +134,7 @@ Model::OptionState OptionCell::State() const {
     o.strDefault = strDefault;
     o.validChars = validChars;
     o.description = description;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<SpinLock> lock(valueLock);
     o.intValue = intValue.load(std::memory_order_relaxed);
     o.strValue = strValue;
     return o;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../host/model.h"
@@ -20,6 +21,21 @@
 namespace QorCtl {
 namespace Adv {
 
+// A lock for a few instructions' work: one atomic exchange to take when
+// free, as cheap as a getter must be.
+class SpinLock {
+public:
+    void lock() {
+        while (flag_.exchange(true, std::memory_order_acquire))
+            while (flag_.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { flag_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> flag_{false};
+};
+
 struct OptionCell {
     // What never changes for an option of the host.
     std::string path, branch, name;
@@ -27,10 +43,10 @@ struct OptionCell {
     uint32 intDefault = 0, intMin = 0, intMax = 0;
     std::string strDefault, validChars, description;
 
-    // The value as last read; strValue under mutex.
+    // The value as last read; strValue under valueLock.
     std::atomic<uint32> intValue{0};
     std::atomic<bool> gone{false};
-    mutable std::mutex mutex;
+    mutable SpinLock valueLock;
     std::string strValue;
 
     // Throws "Advanced option <path> no longer exists" once the option was
@@ -40,7 +56,7 @@ struct OptionCell {
             Store::Gone(Model::kOptionKind, path);
     }
     std::string StrValue() const {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<SpinLock> lock(valueLock);
         return strValue;
     }
     void Assign(Model::OptionState const &state);
@@ -50,7 +66,7 @@ struct OptionCell {
 struct BranchCell {
     std::string path, name;
     std::atomic<bool> gone{false};
-    mutable std::mutex mutex;
+    mutable SpinLock lock;  // guards the three lists
     std::vector<HostCtl::Adv::AdvancedOption *> options;  // every option, in order
     std::vector<HostCtl::Adv::AdvancedOption *> visible;  // the options not hidden
     std::vector<std::string> branchPaths;                 // the sub-branches

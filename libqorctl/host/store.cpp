@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -145,7 +146,6 @@ std::string Now() {
     return buf;
 }
 
-struct TxnAccess;
 
 }  // namespace
 
@@ -176,7 +176,17 @@ void DropEverything() {
 // state is new. Called with the connection's mutex held.
 void Connect() {
     static std::once_flag atfork;
-    std::call_once(atfork, [] { pthread_atfork(nullptr, nullptr, AbandonInChild); });
+    // fork() waits for a transaction of another thread to end, so that the
+    // child does not inherit a connection in use or a held lock.
+    std::call_once(atfork, [] {
+        pthread_atfork([] { Conn().mutex.lock(); }, [] { Conn().mutex.unlock(); },
+                       [] {
+                           // The child's thread is not the one that took the
+                           // lock, so it cannot unlock it: it gets a new one.
+                           AbandonInChild();
+                           new (&Conn().mutex) std::recursive_mutex;
+                       });
+    });
     Connection &c = Conn();
     if (c.db && c.pid == ::getpid())
         return;

@@ -223,10 +223,16 @@ TEST_F(LibStore, ProcessesShareOneHostWithoutInit) {
     EXPECT_EQ(heap->GetValue(), 32u);
     heap->Refresh();
     EXPECT_EQ(heap->GetValue(), 100u);
-    // A fresh process sees it at once.
+    // A fresh process sees it at once; so does its own child, forked after
+    // both used the host.
     EXPECT_EQ(InChild([] {
                   if (IntOpt("/Net/TcpipHeapSize")->GetValue() != 100u)
                       throw 1;
+                  if (InChild([] { IntOpt("/Net/TcpipHeapSize")->SetValue(101); }) != 0)
+                      throw 2;
+                  IntOpt("/Net/TcpipHeapSize")->Refresh();
+                  if (IntOpt("/Net/TcpipHeapSize")->GetValue() != 101u)
+                      throw 3;
               }),
               0);
 }
