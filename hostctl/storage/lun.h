@@ -155,6 +155,8 @@ public:
     // queue depth.
     HC_THROWS virtual void SetNumReqOutstanding(uint32 count) = 0;
     HC_THROWS virtual uint32 GetNumReqOutstanding() = 0;
+    // Forgets the device (StorageInfo::DeleteLunState on it).
+    HC_THROWS virtual void DeleteState() = 0;
 };
 
 // A disk: the I/O control settings of a logical unit of disk type. Not a

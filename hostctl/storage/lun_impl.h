@@ -90,6 +90,14 @@ public:
     HC_THROWS uint32 GetQueueFullThreshold() override;
     HC_THROWS void SetNumReqOutstanding(uint32 count) override;
     HC_THROWS uint32 GetNumReqOutstanding() override;
+    HC_THROWS void DeleteState() override;
+    // Gives the device back the display name the host gave it.
+    HC_THROWS virtual void NameDevice();
+    // The name of partition number of the device ("<identifier>:<number>";
+    // 0 is the whole device).
+    HC_THROWS virtual std::string GetPartitionName(uint16 number);
+    // Re-reads the device's configuration: as Refresh.
+    HC_THROWS void LoadConfig() override;
     // Attaches the detached device named name again.
     HC_THROWS static void RemoveDetachedEntry(std::string name);
 

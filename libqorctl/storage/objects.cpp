@@ -336,6 +336,16 @@ uint32 LunImpl::GetQueueFullThreshold() { return uint32(cell_->Rec().Int("qfThre
 void LunImpl::SetNumReqOutstanding(uint32 count) { ChangeDevice(cell_, {{"numReq", int64_t(count)}}); }
 uint32 LunImpl::GetNumReqOutstanding() { return uint32(cell_->Rec().Int("numReq")); }
 
+void LunImpl::DeleteState() { RemoveDevice(cell_); }
+void LunImpl::NameDevice() { ResetDisplayName(cell_); }
+
+std::string LunImpl::GetPartitionName(uint16 number) {
+    cell_->CheckLive();
+    return number == 0 ? cell_->id : cell_->id + ":" + std::to_string(number);
+}
+
+void LunImpl::LoadConfig() { RefreshDevice(cell_); }
+
 void LunImpl::RemoveDetachedEntry(std::string name) {
     LunImpl *lun = GetLun(name, true);
     if (!lun->IsDetached())

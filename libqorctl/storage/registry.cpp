@@ -577,6 +577,20 @@ void SetDisplayName(DeviceCell *cell, std::string const &name, bool userConfigur
     });
 }
 
+void ResetDisplayName(DeviceCell *cell) {
+    cell->CheckLive();
+    Store::Write([&](Store::Txn &txn) {
+        Store::Object o = txn.Get(kDeviceKind, cell->id);
+        Store::Record seeded;
+        if (!txn.Seeded(kDeviceKind, cell->id, seeded))
+            throw HostCtlException("Device " + cell->id + " has no name of the host's own",
+                                   VobMessage("storage.device.noname", {cell->id}));
+        o.rec.Set("displayName", seeded.Text("displayName")).Set("userName", int64_t(0));
+        txn.Update(o);
+        TrackDevice(txn, o);
+    });
+}
+
 void ChangeDevice(DeviceCell *cell, std::map<std::string, Store::Value> const &fields) {
     cell->CheckLive();
     Store::Write([&](Store::Txn &txn) {

@@ -102,6 +102,8 @@ std::vector<PathCell *> AllPaths();
 // Changes, each in one write transaction; refused ones throw
 // HostCtlException and change nothing. The cells take the committed state.
 void SetDisplayName(DeviceCell *cell, std::string const &name, bool userConfigured);
+// The display name the seed gave the device, not user-configured.
+void ResetDisplayName(DeviceCell *cell);
 // Sets fields of the device's record (its settable ones).
 void ChangeDevice(DeviceCell *cell, std::map<std::string, Store::Value> const &fields);
 void SetPathOff(PathCell *cell, bool off);

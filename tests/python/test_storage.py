@@ -264,6 +264,19 @@ class Consistency(unittest.TestCase):
         self.assertEqual(root().GetDeviceByName("boot disk").GetIdentifier(), LOCAL)
         local.SetDisplayName("host's own", False)
         self.assertFalse(local.HasUserConfiguredDisplayName())
+        # Naming the device again gives back the host's name, unless another
+        # device has taken it meanwhile.
+        impl = qorctl.LunImpl.GetLun(LOCAL)
+        seeded = "Local QSIM Disk (mpx.vmhba0:C0:T0:L0)"
+        root().GetDeviceByName(FC_DISK).SetDisplayName(seeded)
+        with self.assertRaises(qorctl.HostCtlException):
+            impl.NameDevice()
+        self.assertEqual(local.GetDisplayName(), "host's own")
+        root().GetDeviceByName(FC_DISK).SetDisplayName("array")
+        impl.NameDevice()
+        self.assertEqual((local.GetDisplayName(), impl.HasUserConfiguredDisplayName()),
+                         (seeded, False))
+        self.assertEqual([impl.GetPartitionName(n) for n in (0, 3)], [LOCAL, LOCAL + ":3"])
 
 
 class DeviceSettings(unittest.TestCase):
@@ -333,7 +346,7 @@ class DeviceSettings(unittest.TestCase):
         qorctl.LunImpl.RemoveDetachedEntry(lun.GetDisplayName())
         self.assertEqual((lun.IsDetached(), lun.GetStatusString()), (False, "on"))
         lun.SetDetached(True)
-        root().DeleteLunState(HALF_DEAD)   # a detached device may go
+        root().GetDeviceByName(HALF_DEAD).DeleteState()   # a detached device may go
         with self.assertRaises(qorctl.HostCtlException):
             lun.IsDetached()
 
