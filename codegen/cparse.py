@@ -206,6 +206,15 @@ def macro_value(c):
     return v if isinstance(v, int) else None
 
 
+def array_bound(cursor):
+    """An array field's bound as declared: the qualified name of the
+    constant it names, or None for a plain number (spelled as the number)."""
+    for ch in cursor.walk_preorder():
+        if ch.kind == CK.DECL_REF_EXPR and ch.referenced is not None:
+            return qualified_name(ch.referenced)
+    return None
+
+
 def is_const_value(ctype):
     t = ctype
     return t.const and t.kind in ('scalar', 'enum')
@@ -322,9 +331,10 @@ class Parser:
         for ch in c.get_children():
             k = ch.kind
             if k == CK.CXX_BASE_SPECIFIER:
-                if ch.access_specifier == ci.AccessSpecifier.PUBLIC:
+                base = qualified_name(ch.type.get_declaration())
+                if ch.access_specifier == ci.AccessSpecifier.PUBLIC and 'no-relation:' + base not in cls.annotations:
                     virtual = any(t.spelling == 'virtual' for t in ch.get_tokens())
-                    cls.bases.append((qualified_name(ch.type.get_declaration()), virtual))
+                    cls.bases.append((base, virtual))
                 continue
             if k == CK.CONSTRUCTOR:
                 cls.has_declared_ctor = True
@@ -351,6 +361,8 @@ class Parser:
                 cls.methods.append(f)
             elif k == CK.FIELD_DECL:
                 t = build(ch.type)
+                if t.kind == 'array':
+                    t.bound = array_bound(ch)
                 cls.fields.append(Field(ch.spelling, t, t.const))
             elif k == CK.ENUM_DECL:
                 enum_constants(ch, prefix, m)

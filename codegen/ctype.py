@@ -91,7 +91,8 @@ class CType:
         elif self.kind == 'ref':
             s = inner_spell(self.inner) + ' &'
         elif self.kind == 'array':
-            s = '%s [%s]' % (inner_spell(self.inner), self.size if self.size is not None else '')
+            bound = getattr(self, 'bound', None) or self.size
+            s = '%s [%s]' % (inner_spell(self.inner), bound if bound is not None else '')
         elif self.kind == 'vector':
             e = inner_spell(self.args[0])
             s = 'std::vector< %s,std::allocator< %s > >' % (e, e)

@@ -31,5 +31,9 @@
 // goes first in a function's declaration, QC_NAME first in a parameter's.
 #define QC_RESULT_NAME(name) QC_ANNOTATE("result-name:" name)
 #define QC_NAME(name) QC_ANNOTATE("name:" name)
+// The bindings record no relation to this public base of the class: its
+// objects are not accepted where the base is expected. Goes between
+// "class" and the class's name.
+#define QC_NO_RELATION(base) QC_ANNOTATE("no-relation:" base)
 
 #endif

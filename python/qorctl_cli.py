@@ -48,8 +48,8 @@ configuration file:
 
 exit status:
   0 success, 1 other library failure, 2 usage error or bad number,
-  3 no such option, branch, switch or port group, 4 value or change refused
-  by the host,
+  3 no such option, branch, switch, port group, device or path, 4 value or
+  change refused by the host,
   5 configuration file unreadable, damaged or not writable.
 """ % (DEFAULT_STATE, DEFAULT_CONFIG)
 
@@ -493,9 +493,12 @@ def build_parser():
     p.add_argument("path", metavar="PATH")
     p.set_defaults(func=cmd_reset)
 
-    # The network commands live in their own module, beside this one.
+    # The network and storage commands live in their own modules, beside
+    # this one.
     import qorctl_cli_network
     qorctl_cli_network.add_commands(commands, common, sys.modules[__name__])
+    import qorctl_cli_storage
+    qorctl_cli_storage.add_parser(commands, common, sys.modules[__name__])
     return parser
 
 

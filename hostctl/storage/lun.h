@@ -1,18 +1,189 @@
-// Logical units (SCSI devices) and disks. The storage bindings define the
-// classes here.
+// Logical units (SCSI devices: disks, CD-ROMs, tapes and the like).
 #ifndef HOSTCTL_STORAGE_LUN_H
 #define HOSTCTL_STORAGE_LUN_H
 
+#include <string>
+#include <vector>
+
 #include "annotate.h"
+#include "lib/object.h"
+#include "storage/lun_handle.h"
+#include "storage/smart.h"
 #include "types.h"
 
 namespace HostCtl {
 namespace Storage {
 
-// A logical unit: disk, CD-ROM, tape and the like.
-class Lun;
-// A logical unit that is a disk.
-class DiskLun;
+class DeviceUid;
+class DurableName;
+class ScsiPath;
+
+// A logical unit of the host. Getters read what the library last read of
+// the device (see LunImpl); a device removed from the host throws
+// HostCtlException ("... no longer exists") from every method that may
+// throw.
+class Lun : public virtual HostCtl::Lib::HostCtlObject {
+public:
+    // SCSI peripheral device types; 10 and 11 are IDE devices.
+    enum LunType : int {
+        LUN_TYPE_DISK = 0,
+        LUN_TYPE_TAPE = 1,
+        LUN_TYPE_PRINTER = 2,
+        LUN_TYPE_PROCESSOR = 3,
+        LUN_TYPE_WORM = 4,
+        LUN_TYPE_CDROM = 5,
+        LUN_TYPE_SCANNER = 6,
+        LUN_TYPE_OPTICAL = 7,
+        LUN_TYPE_MEDIA = 8,
+        LUN_TYPE_COM = 9,
+        LUN_TYPE_IDE_CDROM = 10,
+        LUN_TYPE_IDE_OTHER = 11,
+        LUN_TYPE_RAID = 12,
+        LUN_TYPE_ENCLOSURE = 13,
+        LUN_TYPE_SIMPLE_DISK = 14,
+        LUN_TYPE_RESERVED_1 = 15,
+        LUN_TYPE_RESERVED_2 = 16,
+        LUN_TYPE_RESERVED_3 = 17,
+        LUN_TYPE_RESERVED_4 = 18,
+        LUN_TYPE_RESERVED_5 = 19,
+        LUN_TYPE_RESERVED_6 = 20,
+        LUN_TYPE_RESERVED_7 = 21,
+        LUN_TYPE_RESERVED_8 = 22,
+        LUN_TYPE_RESERVED_9 = 23,
+        LUN_TYPE_RESERVED_10 = 24,
+        LUN_TYPE_RESERVED_11 = 25,
+        LUN_TYPE_RESERVED_12 = 26,
+        LUN_TYPE_RESERVED_13 = 27,
+        LUN_TYPE_RESERVED_14 = 28,
+        LUN_TYPE_RESERVED_15 = 29,
+        LUN_TYPE_RESERVED_16 = 30,
+        LUN_TYPE_UNKNOWN = 31
+    };
+    enum UidType : int {
+        LUN_UID_TYPE_UNIQUE = 0,
+        LUN_UID_TYPE_SERIALNUM = 1,
+        LUN_UID_TYPE_NAA = 2,
+        LUN_UID_TYPE_SYMM = 3,
+        LUN_UID_TYPE_ERROR = 255
+    };
+    // The device's operational state: on while a path is usable, off when
+    // every path is turned off, dead when no path works.
+    enum LunStatus : int {
+        LUN_STATUS_ON = 0,
+        LUN_STATUS_OFF = 1,
+        LUN_STATUS_DEAD = 2,
+        LUN_STATUS_QUIESCED = 3,
+        LUN_STATUS_DEGRADED = 4,
+        LUN_STATUS_NOT_CONNECTED = 5,
+        LUN_STATUS_DEAD_TIMEOUT = 6,
+        LUN_STATUS_UNKNOWN = 7,
+        LUN_STATUS_ONLINE = 8
+    };
+    // How many of the device's paths are usable: none, some but not all,
+    // all.
+    enum LunAvailability : int {
+        LUN_AVAIL_UNKNOWN = 0,
+        LUN_AVAIL_NONE = 1,
+        LUN_AVAIL_DEGRADED = 2,
+        LUN_AVAIL_REDUNDANT = 3
+    };
+    enum ThinProvState : int { THINP_STATE_NO = 0, THINP_STATE_YES = 1, THINP_STATE_UNKNOWN = 2 };
+
+    // The device's name: its preferred unique identifier.
+    virtual std::string GetIdentifier() = 0;
+    HC_THROWS virtual std::string GetDisplayName() = 0;
+    // Renames the device; names are unique on the host and printable.
+    // userConfigured false marks the name as the host's own, as if never
+    // set by a user.
+    HC_THROWS virtual void SetDisplayName(std::string name, bool userConfigured = true) = 0;
+    HC_THROWS virtual bool IsDisplayNameSettable() = 0;
+    HC_THROWS virtual bool HasDisplayName() = 0;
+    HC_THROWS virtual bool HasUserConfiguredDisplayName() = 0;
+    // The identifier a peer sees for the device (its first unique id).
+    HC_THROWS virtual std::string GetExternalId() = 0;
+    HC_THROWS virtual std::string GetMultipathPluginName() = 0;
+    HC_THROWS virtual int GetLunType() = 0;
+    HC_THROWS virtual std::string GetLunTypeString() = 0;
+    HC_THROWS virtual std::string GetDevfsPath() = 0;
+    HC_THROWS virtual uint32 GetQueueDepth() = 0;
+    HC_THROWS virtual std::string GetVendor() = 0;
+    HC_THROWS virtual std::string GetModel() = 0;
+    HC_THROWS virtual std::string GetRevision() = 0;
+    HC_THROWS virtual unsigned char GetScsiLevel() = 0;
+    HC_THROWS virtual bool IsPseudoLun() = 0;
+    HC_THROWS virtual int GetStatus() = 0;
+    HC_THROWS virtual std::string GetStatusString() = 0;
+    HC_THROWS virtual int GetDeviceAvailable() = 0;
+    HC_THROWS virtual bool IsLocal() = 0;
+    HC_THROWS virtual uint64 GetSize() = 0;
+    HC_THROWS virtual uint64 GetNumBlocks() = 0;
+    HC_THROWS virtual uint64 GetBlockSize() = 0;
+    HC_THROWS virtual bool IsAccessible() = 0;
+    HC_THROWS virtual bool IsOffline() = 0;
+    virtual bool IsRemovableDevice() = 0;
+    virtual bool IsSSD() = 0;
+    virtual int GetThinProvState() = 0;
+    // Every identifier of the device, its name first.
+    HC_THROWS virtual std::vector<std::string> GetUids() = 0;
+    HC_THROWS virtual std::vector<HostCtl::Storage::DeviceUid *> GetDeviceUids() = 0;
+    HC_THROWS virtual std::vector<HostCtl::Storage::DurableName *> GetDurableNames() = 0;
+    HC_THROWS virtual std::vector<HostCtl::Storage::ScsiPath *> GetPaths() = 0;
+    // The worlds holding the device open, and their handles.
+    HC_THROWS virtual std::vector<uint64> GetWorldLeaders() = 0;
+    HC_THROWS virtual std::vector<HostCtl::Storage::LunHandle> GetHandles() = 0;
+    // Local disks only.
+    HC_THROWS virtual HostCtl::Storage::SmartStats GetSmartStats() = 0;
+    // Devices on a shared transport (not local) can be mapped raw to
+    // virtual machines.
+    virtual bool IsRdmCapable() = 0;
+    // Protocol endpoints of virtual volumes; the simulated host has none.
+    virtual bool IsPE() = 0;
+    // A detached device stays known but unused (status off) until attached
+    // again; saved with the configuration.
+    HC_THROWS virtual void SetDetached(bool detached) = 0;
+    HC_THROWS virtual bool IsDetached() = 0;
+    // Perennially reserved devices are skipped by rescans that would wait
+    // for their reservations; saved with the configuration.
+    HC_THROWS virtual void SetPerenniallyReserved(bool reserved) = 0;
+    HC_THROWS virtual bool IsPerenniallyReserved() = 0;
+    // Queue-full throttling: the sample size (0 turns it off, at most 64)
+    // and the threshold (1 to 16, not above the sample size).
+    HC_THROWS virtual void SetQueueFullParameters(uint32 sampleSize, uint32 threshold) = 0;
+    HC_THROWS virtual uint32 GetQueueFullSampleSize() = 0;
+    HC_THROWS virtual uint32 GetQueueFullThreshold() = 0;
+    // Outstanding requests when several worlds share the device: 1 to the
+    // queue depth.
+    HC_THROWS virtual void SetNumReqOutstanding(uint32 count) = 0;
+    HC_THROWS virtual uint32 GetNumReqOutstanding() = 0;
+    // Forgets the device (StorageInfo::DeleteLunState on it).
+    HC_THROWS virtual void DeleteState() = 0;
+};
+
+// A disk: the I/O control settings of a logical unit of disk type. Not a
+// Lun to scripts; DiskLunImpl is both.
+class DiskLun {
+public:
+    enum DiskLunFlags : int {
+        DISKLUN_IORM_DISABLE = 0,
+        DISKLUN_IORM_ENABLE = 1,
+        DISKLUN_STATS_ENABLE = 2,
+        DISKLUN_RESV_ENABLE = 4
+    };
+    virtual ~DiskLun();
+
+    // DISKLUN_ flags, or-ed.
+    HC_THROWS virtual int GetIORMState() = 0;
+    HC_THROWS virtual void SetIORMState(long state) = 0;
+    // Congestion threshold in milliseconds, 5 to 100.
+    HC_THROWS virtual uint32 GetLatencyThreshold() = 0;
+    HC_THROWS virtual void SetLatencyThreshold(uint32 milliseconds) = 0;
+    // 1 to the device's queue depth.
+    HC_THROWS virtual uint32 GetMaxQueueDepth() = 0;
+    HC_THROWS virtual void SetMaxQueueDepth(uint64 depth) = 0;
+
+protected:
+    DiskLun() {}
+};
 
 }  // namespace Storage
 }  // namespace HostCtl

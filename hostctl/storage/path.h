@@ -1,18 +1,117 @@
-// Paths from adapters to logical units. The storage bindings define the
-// classes here.
+// Paths from adapters to logical units: one per adapter, channel, target
+// and LUN number that leads to a device.
 #ifndef HOSTCTL_STORAGE_PATH_H
 #define HOSTCTL_STORAGE_PATH_H
 
+#include <string>
+
 #include "annotate.h"
+#include "lib/object.h"
 #include "types.h"
 
 namespace HostCtl {
 namespace Storage {
 
-// One path (adapter, channel, target, LUN) to a logical unit.
-class ScsiPath;
+class Lun;
+
+class ScsiPath : public virtual HostCtl::Lib::HostCtlObject {
+public:
+    // A path is active or standby while it works (standby paths take I/O
+    // when the active ones fail), dead when it does not, off when turned
+    // off; turning it on again gives it back the state its link has.
+    enum PathState : int {
+        PATH_STATE_ACTIVE = 0,
+        PATH_STATE_OFF = 1,
+        PATH_STATE_DEAD = 2,
+        PATH_STATE_STANDBY = 3,
+        PATH_STATE_DEVICE_CHANGED = 4,
+        PATH_STATE_UNKNOWN = 65535
+    };
+
+    // "<adapter uid>-<target uid>-<device uid>".
+    HC_THROWS virtual std::string GetIdentifier() = 0;
+    // "vmhba2:C0:T1:L12".
+    HC_THROWS virtual std::string GetRuntimeName() = 0;
+    HC_THROWS virtual std::string GetAdapterIdentifier() = 0;
+    HC_THROWS virtual std::string GetTargetIdentifier() = 0;
+    HC_THROWS virtual bool IsUniqueIdentifier() = 0;
+    HC_THROWS virtual bool IsPersistableIdentifier() = 0;
+    HC_THROWS virtual std::string GetDeviceIdentifier() = 0;
+    QC_RESULT_NAME("Lun") HC_THROWS virtual HostCtl::Storage::Lun *GetDevice() = 0;
+    HC_THROWS virtual std::string GetAdapterName() = 0;
+    HC_THROWS virtual std::string GetMultipathPluginIdentifier() = 0;
+    HC_THROWS virtual uint32 GetChannelNumber() = 0;
+    HC_THROWS virtual uint32 GetTargetNumber() = 0;
+    HC_THROWS virtual uint32 GetLun() = 0;
+    HC_THROWS virtual int GetState() = 0;
+    HC_THROWS virtual std::string GetStateString() = 0;
+    // Scripts turn paths off (PATH_STATE_OFF) and on (PATH_STATE_ACTIVE);
+    // other states come from the link and are refused.
+    HC_THROWS virtual void SetState(HostCtl::Storage::ScsiPath::PathState state) = 0;
+    HC_THROWS virtual uint64 GetMaxIOSize() = 0;
+};
 
 }  // namespace Storage
 }  // namespace HostCtl
+
+namespace QorCtl {
+namespace Storage {
+
+struct PathCell;
+
+// The library's path objects: handles on one path of the host, with a
+// snapshot shared by every handle on it in this process (as LunImpl). They
+// are made only by the library, which keeps them for the life of the
+// process. A ScsiPath to the library, not to scripts: the bindings record
+// no relation between the two.
+class QC_NO_RELATION("HostCtl::Storage::ScsiPath") ScsiPathImpl : public virtual HostCtl::Storage::ScsiPath, public virtual HostCtl::Lib::HostCtlObject {
+public:
+    HC_THROWS std::string GetIdentifier() override;
+    HC_THROWS std::string GetRuntimeName() override;
+    HC_THROWS std::string GetAdapterIdentifier() override;
+    HC_THROWS std::string GetTargetIdentifier() override;
+    HC_THROWS bool IsUniqueIdentifier() override;
+    HC_THROWS bool IsPersistableIdentifier() override;
+    HC_THROWS std::string GetDeviceIdentifier() override;
+    HC_THROWS HostCtl::Storage::Lun *GetDevice() override;
+    HC_THROWS std::string GetAdapterName() override;
+    HC_THROWS std::string GetMultipathPluginIdentifier() override;
+    HC_THROWS uint32 GetChannelNumber() override;
+    HC_THROWS uint32 GetTargetNumber() override;
+    HC_THROWS uint32 GetLun() override;
+    HC_THROWS int GetState() override;
+    HC_THROWS std::string GetStateString() override;
+    HC_THROWS void SetState(HostCtl::Storage::ScsiPath::PathState state) override;
+    HC_THROWS uint64 GetMaxIOSize() override;
+    // The device's unique identifier.
+    HC_THROWS virtual std::string GetDeviceUid();
+    // The library's path with this identifier (GetIdentifier).
+    HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPathByUid(std::string uid);
+    // The library's path with this runtime name.
+    HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPath(std::string name);
+    // Re-reads the path; throws once it is gone.
+    HC_THROWS void Refresh() override;
+    // Re-reads the path's configuration (its on/off state): as Refresh.
+    HC_THROWS void LoadConfig() override;
+    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer);
+    // The runtime name.
+    std::string GetName() const override;
+    // A path has no children.
+    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+
+    // The ScsiPath side of this object.
+    QC_HIDDEN HostCtl::Storage::ScsiPath *AsPath() { return this; }
+    QC_HIDDEN explicit ScsiPathImpl(QorCtl::Storage::PathCell *cell) : cell_(cell) {}
+
+private:
+    // The path's configuration lives in the host's live state; there is
+    // nothing of its own to save.
+    void SaveConfig() override;
+    void Print(std::ostream &out) override;
+    QorCtl::Storage::PathCell *cell_;
+};
+
+}  // namespace Storage
+}  // namespace QorCtl
 
 #endif

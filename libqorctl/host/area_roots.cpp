@@ -5,10 +5,8 @@
 #include "store.h"
 #include "lib/config_file.h"
 #include "network/info.h"
+#include "storage/info_impl.h"
 #include "util/object_printer.h"
-
-// Anchors the storage root's virtual table in the library.
-HostCtl::Storage::StorageInfo::~StorageInfo() {}
 
 namespace QorCtl {
 namespace Area {
@@ -54,9 +52,10 @@ AreaRoots const &Roots() {
             "hardware", "processors, memory, NUMA nodes and PCI devices", all);
         r->resource = Make<HostCtl::Resource::ResourceInfo>(
             "resources", "resource groups, virtual machines and host statistics", all);
-        r->storage = Make<HostCtl::Storage::StorageInfo>(
-            "storage", "adapters, logical units, paths, partitions and file systems", all);
-        // The network area has a root of its own (network/info.h).
+        // The storage and network areas have roots of their own.
+        Storage::StorageInfoImpl *storage = new Storage::StorageInfoImpl;
+        r->storage = storage->AsStorageInfo();
+        all.push_back(storage);
         QorCtl::Network::NetworkInfoImpl *network = new QorCtl::Network::NetworkInfoImpl;
         r->network = network;
         all.push_back(network);

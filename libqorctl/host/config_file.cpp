@@ -472,7 +472,17 @@ std::string Render() {
     text += "host " + Model::HostName() + "\n";
     Store::Read([&](Store::Txn &txn) {
         for (Store::AreaSpec const &area : Store::Areas()) {
-            text += "[" + area.name + "]\n";
+            // An area of fixed kinds only that keeps nothing writes no
+            // section (loading leaves such an area at its seed either way),
+            // except the first: the file always names one. An area whose
+            // objects scripts create keeps its section even when empty: it
+            // says the area has none.
+            bool onlyFixed = true;
+            for (Store::KindSpec const &kind : area.kinds)
+                onlyFixed = onlyFixed && kind.fixed;
+            std::string section = "[" + area.name + "]\n";
+            size_t start = text.size();
+            text += section;
             for (Store::KindSpec const &kind : area.kinds) {
                 for (Store::Object const &o : txn.List(kind.name)) {
                     Store::Record seeded;
@@ -493,6 +503,8 @@ std::string Render() {
                     text += kind.name + " " + Escape(o.id) + fields + "\n";
                 }
             }
+            if (onlyFixed && text.size() == start + section.size() && &area != &Store::Areas().front())
+                text.resize(start);
         }
     });
     text += "checksum crc32 " + Hex8(Crc32(text)) + "\n";
