@@ -102,6 +102,22 @@ def scalar_rank(t):
     return SCALARS[t.canon][2]
 
 
+# Parameter types converted by name rather than by their canonical kind:
+# counts and sizes are 32-bit values, like the containers' size_type.
+NAMED_PARAM_SCALARS = {'size_t': 'Uint32', 'std::size_t': 'Uint32'}
+
+
+def param_scalar_conv(t):
+    """(converter suffix, C type, rank) of a scalar or enum parameter."""
+    if t.kind == 'scalar' and t.name in NAMED_PARAM_SCALARS:
+        conv = NAMED_PARAM_SCALARS[t.name]
+        for c, ctyp, rank in SCALARS.values():
+            if c == conv:
+                return c, ctyp, rank
+    conv, ctyp = scalar_conv(t)
+    return conv, ctyp, scalar_rank(t)
+
+
 def is_char(t):
     return t.kind == 'scalar' and t.canon in (TK.CHAR_S, TK.CHAR_U)
 
@@ -158,10 +174,10 @@ class Emitter:
             t = base.unconst()
             base = t
         if base.kind in ('scalar', 'enum') and t.kind != 'ref':
-            conv, ctyp = scalar_conv(base)
+            conv, ctyp, rank = param_scalar_conv(base)
             decl = '%s %s; if (!qr::Arg%s(%s, &%s, F, %d, %s)) return 0;' % (ctyp, a, conv, o, a, n, cstr(spelled))
             expr = a if base.kind == 'scalar' else '(%s)%s' % (base.name, a)
-            return ArgPlan(decl, expr, 'qr::Probe%s(%%s)' % conv, scalar_rank(base), 'scalar')
+            return ArgPlan(decl, expr, 'qr::Probe%s(%%s)' % conv, rank, 'scalar')
         if base.kind == 'string' and (t.kind != 'ref' or base.const):
             by_value = t.kind != 'ref'
             decl = 'qr::StrArg %s; if (!%s.Convert(%s, %s, F, %d, %s)) return 0;' % (
