@@ -349,14 +349,17 @@ class ModuleGen:
         else:
             lines.append('  if (!PyArg_ParseTuple(args, %s)) return 0;' % cstr(':' + wname))
         i = 0
+        disown_self = None
         if sig.self_arg:
             st = sig.self_type()
             d = self.table.pointer_to(st.inner)
             if 'self-disown' in f.annotations:
-                # The result takes over the object: the argument stops owning it.
-                lines.append('  %s *self; if (!qr::ArgPtr(o[0], (void **)&self, %s, F, 1, %s, qr::POINTER_DISOWN)) return 0;'
+                # The result takes over the object: the argument stops owning
+                # it once the call has succeeded (a failed call leaves it be).
+                lines.append('  %s *self; if (!qr::ArgPtr(o[0], (void **)&self, %s, F, 1, %s)) return 0;'
                              % (sig.cls.qname, ty_ref(d), cstr(st.spell())))
                 lines.append('  if (!self) return qr::NullRefError(F, 1, %s);' % cstr(st.spell()))
+                disown_self = ty_ref(d)
             else:
                 lines.append('  %s *self; if (!qr::ArgSelf(o[0], (void **)&self, %s, F, %s)) return 0;'
                              % (sig.cls.qname, ty_ref(d), cstr(st.spell())))
@@ -382,6 +385,8 @@ class ModuleGen:
             result = em.result_expr(f.result, call, f.owned, 'o[0]' if sig.self_arg else None)
             if result is None:
                 result = '(%s, qr::NoneResult())' % call
+        if disown_self:
+            result = 'qr::DisownOnSuccess(%s, o[0], %s)' % (result, disown_self)
         lines.append('  try { return %s; } %s' % (result, self.catch_clauses(f)))
         return ('PyObject *%s(PyObject *, PyObject *args) {\n  static const char *const F = %s;\n%s\n}\n'
                 % (cname, cstr(wname), '\n'.join(lines)))

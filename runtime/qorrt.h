@@ -149,6 +149,10 @@ PySwigObject *GetThisObject(PyObject *obj);
 // pointer, ERR_VALUE when the wrapped library object was destroyed.
 int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, int flags);
 PyObject *WrapPointer(void *p, swig_type_info *ty, int flags);
+// For a call that hands the object behind obj over to its result: when the
+// result is made, obj stops owning the object (POINTER_DISOWN); when the call
+// failed (null result), obj keeps what it had. Returns result.
+PyObject *DisownOnSuccess(PyObject *result, PyObject *obj, swig_type_info *ty);
 // A borrowed pointer into parent's storage: wrapped without ownership, and
 // the wrapped object keeps parent alive so the pointer cannot dangle.
 PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent);

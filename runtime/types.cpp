@@ -260,6 +260,11 @@ PyObject *WrapPointer(void *p, swig_type_info *ty, int flags) {
     return robj;
 }
 
+PyObject *DisownOnSuccess(PyObject *result, PyObject *obj, swig_type_info *ty) {
+    if (result) SWIG_Python_ConvertPtrAndOwn(obj, nullptr, ty, POINTER_DISOWN);
+    return result;
+}
+
 PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent) {
     PyObject *r = WrapPointer(p, ty, 0);
     if (r && r != Py_None && parent) {
