@@ -184,6 +184,7 @@ class Emitter:
                 a, a, o, 'true' if by_value else 'false', n, cstr(spelled))
             return ArgPlan(decl, '%s.get()' % a, 'qr::ProbeString(%s)', RANK_STRING, 'string')
         if t.kind == 'pointer' and is_char(t.inner):
+            self.desc(t.inner)   # "_p_char": a wrapped char pointer is taken too
             decl = 'qr::CharPtrArg %s; if (!%s.Convert(%s, F, %d, %s)) return 0;' % (a, a, o, n, cstr(spelled))
             return ArgPlan(decl, '%s.get()' % a, 'qr::ProbeString(%s)', RANK_STRING, 'string')
         if base.kind in ('vector', 'set'):
@@ -228,6 +229,7 @@ class Emitter:
         if base.kind == 'string':
             return 'qr::FromStdString(%s)' % call
         if t.kind == 'pointer' and is_char(t.inner):
+            self.desc(t.inner)   # "_p_char": texts too long for a str are wrapped
             return 'qr::FromCString(%s)' % call
         if t.kind == 'pointer' and t.inner.name == 'PyObject':
             # Already a Python object: a new reference, or null with an error.
@@ -705,6 +707,8 @@ class ModuleGen:
                                                           v.qname, base.cxx()))
             return g, s
         if t.kind == 'pointer' and is_char(t.inner):
+            # The setter converts a wrapped char pointer (or None) through "_p_char".
+            self.table.pointer_to(t.inner)
             g = getter % ('qr::FromCString(%s)' % v.qname)
             if v.readonly:
                 s = 'static int qv_set_%s(PyObject *) { return qr::ReadOnlyVariable(%s); }\n' % (name, cstr(name))

@@ -296,6 +296,8 @@ class ConstantsAndVariables(unittest.TestCase):
         self.assertEqual(G.cvar.Motto, "measure twice")
 
     def test_writable_variables(self):
+        G.cvar.Note = None
+        self.assertIsNone(G.cvar.Note)
         G.cvar.Note = "second"
         self.assertEqual(G.cvar.Note, "second")
         p = gf.Point()
