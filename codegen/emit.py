@@ -692,7 +692,9 @@ class ModuleGen:
         if base.kind == 'array':
             ed = self.table.pointer_to(base.inner)
             g = getter % ('qr::WrapPointer((void *)%s, %s, 0)' % (v.qname, ty_ref(ed)))
-            arr = base.inner.spell() + ' []'
+            # "std::string []", but "char const *[]": no blank after a '*'.
+            elem = base.inner.spell()
+            arr = elem + ('[]' if elem.endswith('*') else ' []')
             s = ('static int qv_set_%s(PyObject *) { return qr::ReadOnlyArrayVariable(%s, %s); }\n'
                  % (name, cstr(v.qname), cstr(arr)))
             return g, s

@@ -329,7 +329,7 @@ class ConstantsAndVariables(unittest.TestCase):
         self.assertEqual(type(names).__name__, "PySwigObject")
         with self.assertRaises(AttributeError) as cm:
             G.Record_Names_set(names)
-        self.assertEqual(str(cm.exception), "in variable 'read-only Fx::Record::Names' of type 'char const * []'")
+        self.assertEqual(str(cm.exception), "in variable 'read-only Fx::Record::Names' of type 'char const *[]'")
         self.assertRaises(TypeError, G.Record_Corner_set)
 
 
