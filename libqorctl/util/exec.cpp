@@ -127,16 +127,20 @@ void CleanChild(int descriptorLimit) {
         for (int fd = 3; fd < descriptorLimit; ++fd)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
+    // The kernel's own calls: the C library refuses to touch the two signals
+    // it reserves (32 and 33), which a caller such as make may ignore.
+    struct {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } dfl = {SIG_DFL, 0, nullptr, 0};
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig != SIGKILL && sig != SIGSTOP)
-            ::sigaction(sig, &dfl, nullptr);
+            ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
     }
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    unsigned long none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
 }
 
 ssize_t ReadSome(int fd, void *buf, size_t size) {
