@@ -102,6 +102,22 @@ def scalar_rank(t):
     return SCALARS[t.canon][2]
 
 
+# Parameter types converted by name rather than by their canonical kind:
+# counts and sizes are 32-bit values, like the containers' size_type.
+NAMED_PARAM_SCALARS = {'size_t': 'Uint32', 'std::size_t': 'Uint32'}
+
+
+def param_scalar_conv(t):
+    """(converter suffix, C type, rank) of a scalar or enum parameter."""
+    if t.kind == 'scalar' and t.name in NAMED_PARAM_SCALARS:
+        conv = NAMED_PARAM_SCALARS[t.name]
+        for c, ctyp, rank in SCALARS.values():
+            if c == conv:
+                return c, ctyp, rank
+    conv, ctyp = scalar_conv(t)
+    return conv, ctyp, scalar_rank(t)
+
+
 def is_char(t):
     return t.kind == 'scalar' and t.canon in (TK.CHAR_S, TK.CHAR_U)
 
@@ -158,16 +174,17 @@ class Emitter:
             t = base.unconst()
             base = t
         if base.kind in ('scalar', 'enum') and t.kind != 'ref':
-            conv, ctyp = scalar_conv(base)
+            conv, ctyp, rank = param_scalar_conv(base)
             decl = '%s %s; if (!qr::Arg%s(%s, &%s, F, %d, %s)) return 0;' % (ctyp, a, conv, o, a, n, cstr(spelled))
             expr = a if base.kind == 'scalar' else '(%s)%s' % (base.name, a)
-            return ArgPlan(decl, expr, 'qr::Probe%s(%%s)' % conv, scalar_rank(base), 'scalar')
+            return ArgPlan(decl, expr, 'qr::Probe%s(%%s)' % conv, rank, 'scalar')
         if base.kind == 'string' and (t.kind != 'ref' or base.const):
             by_value = t.kind != 'ref'
             decl = 'qr::StrArg %s; if (!%s.Convert(%s, %s, F, %d, %s)) return 0;' % (
                 a, a, o, 'true' if by_value else 'false', n, cstr(spelled))
             return ArgPlan(decl, '%s.get()' % a, 'qr::ProbeString(%s)', RANK_STRING, 'string')
         if t.kind == 'pointer' and is_char(t.inner):
+            self.desc(t.inner)   # "_p_char": a wrapped char pointer is taken too
             decl = 'qr::CharPtrArg %s; if (!%s.Convert(%s, F, %d, %s)) return 0;' % (a, a, o, n, cstr(spelled))
             return ArgPlan(decl, '%s.get()' % a, 'qr::ProbeString(%s)', RANK_STRING, 'string')
         if base.kind in ('vector', 'set'):
@@ -212,6 +229,7 @@ class Emitter:
         if base.kind == 'string':
             return 'qr::FromStdString(%s)' % call
         if t.kind == 'pointer' and is_char(t.inner):
+            self.desc(t.inner)   # "_p_char": texts too long for a str are wrapped
             return 'qr::FromCString(%s)' % call
         if t.kind == 'pointer' and t.inner.name == 'PyObject':
             # Already a Python object: a new reference, or null with an error.
@@ -333,14 +351,17 @@ class ModuleGen:
         else:
             lines.append('  if (!PyArg_ParseTuple(args, %s)) return 0;' % cstr(':' + wname))
         i = 0
+        disown_self = None
         if sig.self_arg:
             st = sig.self_type()
             d = self.table.pointer_to(st.inner)
             if 'self-disown' in f.annotations:
-                # The result takes over the object: the argument stops owning it.
-                lines.append('  %s *self; if (!qr::ArgPtr(o[0], (void **)&self, %s, F, 1, %s, qr::POINTER_DISOWN)) return 0;'
+                # The result takes over the object: the argument stops owning
+                # it once the call has succeeded (a failed call leaves it be).
+                lines.append('  %s *self; if (!qr::ArgPtr(o[0], (void **)&self, %s, F, 1, %s)) return 0;'
                              % (sig.cls.qname, ty_ref(d), cstr(st.spell())))
                 lines.append('  if (!self) return qr::NullRefError(F, 1, %s);' % cstr(st.spell()))
+                disown_self = ty_ref(d)
             else:
                 lines.append('  %s *self; if (!qr::ArgSelf(o[0], (void **)&self, %s, F, %s)) return 0;'
                              % (sig.cls.qname, ty_ref(d), cstr(st.spell())))
@@ -366,6 +387,8 @@ class ModuleGen:
             result = em.result_expr(f.result, call, f.owned, 'o[0]' if sig.self_arg else None)
             if result is None:
                 result = '(%s, qr::NoneResult())' % call
+        if disown_self:
+            result = 'qr::DisownOnSuccess(%s, o[0], %s)' % (result, disown_self)
         lines.append('  try { return %s; } %s' % (result, self.catch_clauses(f)))
         return ('PyObject *%s(PyObject *, PyObject *args) {\n  static const char *const F = %s;\n%s\n}\n'
                 % (cname, cstr(wname), '\n'.join(lines)))
@@ -669,7 +692,9 @@ class ModuleGen:
         if base.kind == 'array':
             ed = self.table.pointer_to(base.inner)
             g = getter % ('qr::WrapPointer((void *)%s, %s, 0)' % (v.qname, ty_ref(ed)))
-            arr = base.inner.spell() + ' []'
+            # "std::string []", but "char const *[]": no blank after a '*'.
+            elem = base.inner.spell()
+            arr = elem + ('[]' if elem.endswith('*') else ' []')
             s = ('static int qv_set_%s(PyObject *) { return qr::ReadOnlyArrayVariable(%s, %s); }\n'
                  % (name, cstr(v.qname), cstr(arr)))
             return g, s
@@ -684,6 +709,8 @@ class ModuleGen:
                                                           v.qname, base.cxx()))
             return g, s
         if t.kind == 'pointer' and is_char(t.inner):
+            # The setter converts a wrapped char pointer (or None) through "_p_char".
+            self.table.pointer_to(t.inner)
             g = getter % ('qr::FromCString(%s)' % v.qname)
             if v.readonly:
                 s = 'static int qv_set_%s(PyObject *) { return qr::ReadOnlyVariable(%s); }\n' % (name, cstr(name))

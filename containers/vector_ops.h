@@ -245,11 +245,12 @@ struct VectorOps : CommonOps<C, VectorSlots> {
     // ---- overloaded methods -------------------------------------------------
 
     // erase(iterator) | erase(iterator, iterator): the iterator after the
-    // removed elements.
+    // removed elements. The argument count picks the form, so an argument
+    // that is no iterator of this vector is a TypeError of that argument.
     static PyObject *erase(PyObject *args, const ContainerInfo &ci) {
         const char *fn = ci.names[VM_erase];
         Py_ssize_t argc = cont::ArgCount(args);
-        if (argc == 2 && cont::ProbeSelf(args, ci) && cont::ProbeIterator(args, 1, ci)) {
+        if (argc == 2 && cont::ProbeSelf(args, ci)) {
             PyObject *o[2];
             C *c;
             ItObj *it;
@@ -260,8 +261,7 @@ struct VectorOps : CommonOps<C, VectorSlots> {
                 return cont::Translate();
             }
         }
-        if (argc == 3 && cont::ProbeSelf(args, ci) && cont::ProbeIterator(args, 1, ci) &&
-            cont::ProbeIterator(args, 2, ci)) {
+        if (argc == 3 && cont::ProbeSelf(args, ci)) {
             PyObject *o[3];
             C *c;
             ItObj *first, *last;
@@ -313,11 +313,16 @@ struct VectorOps : CommonOps<C, VectorSlots> {
     }
 
     // insert(iterator, element) -> iterator at the new element |
-    // insert(iterator, count, element) -> None.
+    // insert(iterator, count, element) -> None. As in erase, an argument 2
+    // that is no iterator of this vector is a TypeError of argument 2.
     static PyObject *insert(PyObject *args, const ContainerInfo &ci) {
         const char *fn = ci.names[VM_insert];
         Py_ssize_t argc = cont::ArgCount(args);
-        if (argc == 3 && cont::ProbeSelf(args, ci) && cont::ProbeIterator(args, 1, ci) && ProbeElem(args, 2, ci)) {
+        if (argc == 3 && cont::ProbeSelf(args, ci) && !cont::ProbeIterator(args, 1, ci))
+            return NotAnIterator(args, ci, VM_insert, 3);
+        if (argc == 4 && cont::ProbeSelf(args, ci) && !cont::ProbeIterator(args, 1, ci))
+            return NotAnIterator(args, ci, VM_insert, 4);
+        if (argc == 3 && cont::ProbeSelf(args, ci) && ProbeElem(args, 2, ci)) {
             PyObject *o[3];
             C *c;
             ItObj *it;
@@ -330,8 +335,7 @@ struct VectorOps : CommonOps<C, VectorSlots> {
                 return cont::Translate();
             }
         }
-        if (argc == 4 && cont::ProbeSelf(args, ci) && cont::ProbeIterator(args, 1, ci) &&
-            ProbeUint32(cont::ArgAt(args, 2)) && ProbeElem(args, 3, ci)) {
+        if (argc == 4 && cont::ProbeSelf(args, ci) && ProbeUint32(cont::ArgAt(args, 2)) && ProbeElem(args, 3, ci)) {
             PyObject *o[4];
             C *c;
             ItObj *it;
@@ -420,6 +424,17 @@ private:
         ptrdiff_t n = static_cast<ptrdiff_t>(c.size());
         if (d < 0 || d > n || (d == n && !allow_end)) throw std::invalid_argument("iterator out of range");
         return c.begin() + d;
+    }
+
+    // Argument 2 of an n-argument call of slot is no iterator of this vector:
+    // the checks of argument 1, then the TypeError of argument 2.
+    static PyObject *NotAnIterator(PyObject *args, const ContainerInfo &ci, int slot, int n) {
+        PyObject *o[4];
+        C *c;
+        ItObj *it;
+        if (Enter(args, ci, slot, n, o, &c) && cont::IteratorArg(o[1], &it, ci, ci.names[slot], 2))
+            return cont::VectorOverloadError(ci, slot);
+        return nullptr;
     }
 
     static PyObject *WrapOwned(C *p, const ContainerInfo &ci, int flags) {

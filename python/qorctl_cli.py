@@ -80,6 +80,24 @@ def quote(text):
     return "".join(out)
 
 
+def printable(text):
+    """A message for the terminal: control characters (C0, DEL and C1, such as
+    the escape sequences a path may carry) and bytes that are not UTF-8
+    written as \\xNN; everything else as it is."""
+    try:
+        chars = text.decode("utf-8")
+    except UnicodeDecodeError:
+        return "".join(ch if 0x20 <= ord(ch) < 0x7f else "\\x%02x" % ord(ch) for ch in text)
+    out = []
+    for ch in chars:
+        code = ord(ch)
+        if code < 0x20 or 0x7f <= code < 0xa0:
+            out.append("\\x%02x" % code)
+        else:
+            out.append(ch.encode("utf-8"))
+    return "".join(out)
+
+
 def char_ranges(chars):
     """Shortens runs of consecutive letters or digits: 'abc...z' -> 'a-z'."""
     out = []
@@ -542,7 +560,7 @@ def run(argv, stdout, stderr):
         stdout.flush()
         return EXIT_OK
     except CliError as e:
-        stderr.write("%s: error: %s\n" % (PROG, e))
+        stderr.write("%s: error: %s\n" % (PROG, printable(str(e))))
         return e.status
     except KeyboardInterrupt:
         stderr.write("%s: interrupted\n" % PROG)
@@ -554,7 +572,7 @@ def run(argv, stdout, stderr):
             devnull = os.open(os.devnull, os.O_WRONLY)
             os.dup2(devnull, stdout.fileno())
             return EXIT_OK
-        stderr.write("%s: error: %s\n" % (PROG, one_line(e)))
+        stderr.write("%s: error: %s\n" % (PROG, printable(one_line(e))))
         return EXIT_FAILURE
 
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,11 +76,16 @@ bool Destroy(PyObject *v, swig_class_data *data) {
     PyObject *res;
     bool alive = false;
     if (data->delargs) {
-        // The temporary stands for the owning object during the call (so
-        // delete_<Class> accepts it); it never destroys anything itself.
-        PyObject *tmp = NewSwigObject(s->ptr, s->ty, 1);
+        // A non-owning temporary that stands for the owning object during
+        // the call (so delete_<Class> accepts it); it never destroys anything
+        // itself, and stops standing in once the call is over.
+        PyObject *tmp = NewSwigObject(s->ptr, s->ty, 0);
+        if (tmp) reinterpret_cast<PySwigObject *>(tmp)->standin = 1;
         res = tmp ? PyObject_CallFunctionObjArgs(destroy, tmp, nullptr) : nullptr;
-        if (tmp) reinterpret_cast<PySwigObject *>(tmp)->own = 0;
+        if (tmp) {
+            reinterpret_cast<PySwigObject *>(tmp)->own = 0;
+            reinterpret_cast<PySwigObject *>(tmp)->standin = 0;
+        }
         Py_XDECREF(tmp);
     } else {
         // The function receives v itself: hold a reference for the call.
@@ -309,20 +315,67 @@ PyTypeObject *PySwigPacked_Type() {
     return type;
 }
 
+namespace {
+
+// The deallocation and repr slots that a class statement gives a class
+// defining __repr__: the interpreter's Python-level slot functions, which no
+// type built in C has. Learnt once from a throwaway class.
+struct ClassSlots {
+    destructor dealloc = nullptr;
+    reprfunc repr = nullptr;
+};
+
+const ClassSlots &PythonClassSlots() {
+    static ClassSlots slots;
+    static bool learnt = false;
+    if (!learnt) {
+        learnt = true;
+        PyObject *et, *ev, *etb;
+        PyErr_Fetch(&et, &ev, &etb);
+        PyObject *cls = PyObject_CallFunction(reinterpret_cast<PyObject *>(&PyType_Type), const_cast<char *>("s(O){sO}"),
+                                              "probe", &PyBaseObject_Type, "__repr__", Py_None);
+        if (cls && PyType_Check(cls)) {
+            slots.dealloc = reinterpret_cast<PyTypeObject *>(cls)->tp_dealloc;
+            slots.repr = reinterpret_cast<PyTypeObject *>(cls)->tp_repr;
+        }
+        Py_XDECREF(cls);
+        PyErr_Clear();
+        PyErr_Restore(et, ev, etb);
+    }
+    return slots;
+}
+
+// A wrapped-pointer type of another module of the runtime family: its name,
+// and a layout only C code can give: not a heap type (every class statement
+// makes one), fixed-size instances holding at least the shared fields, a
+// C-level deallocation and repr, and no base but object.
+bool IsForeignObjectType(PyTypeObject *t) {
+    if (std::strcmp(t->tp_name, "PySwigObject") != 0) return false;
+    if (t->tp_flags & Py_TPFLAGS_HEAPTYPE) return false;
+    if (t->tp_itemsize != 0 ||
+        t->tp_basicsize < static_cast<Py_ssize_t>(offsetof(PySwigObject, next) + sizeof(PyObject *)))
+        return false;
+    if (t->tp_base && t->tp_base != &PyBaseObject_Type) return false;
+    if (!t->tp_dealloc || !t->tp_repr) return false;
+    const ClassSlots &python = PythonClassSlots();
+    return t->tp_dealloc != python.dealloc && t->tp_repr != python.repr;
+}
+
+}  // namespace
+
 namespace detail {
 
 bool IsFamilyObject(const PySwigObject *s) {
-    const PyTypeObject *t = Py_TYPE(s);
+    PyTypeObject *t = Py_TYPE(s);
     return t == PySwigObject_Type() ||
-           (t->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySwigObject)) &&
-            std::strcmp(t->tp_name, "PySwigObject") == 0);
+           (t->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySwigObject)) && IsForeignObjectType(t));
 }
 
 }  // namespace detail
 
 bool IsSwigObject(PyObject *obj) {
     PyTypeObject *t = Py_TYPE(obj);
-    return t == PySwigObject_Type() || std::strcmp(t->tp_name, "PySwigObject") == 0;
+    return t == PySwigObject_Type() || IsForeignObjectType(t);
 }
 
 void RegisterDeleter(swig_type_info *ty, Deleter fn) {
@@ -337,6 +390,7 @@ PyObject *NewSwigObject(void *p, swig_type_info *ty, int own) {
     s->own = own;
     s->next = nullptr;
     s->dead = 0;
+    s->standin = 0;
     s->keep = nullptr;
     return reinterpret_cast<PyObject *>(s);
 }

@@ -70,6 +70,9 @@ struct PySwigObject {
     // runtime's own PySwigObject type. Set when delete_<Class> destroyed the
     // library object, so later calls through the object are refused.
     int dead;
+    // Ours only: set on the non-owning temporary that a destroy function
+    // receives in place of the dying owner, so delete_<Class> accepts it.
+    int standin;
     // Also ours only: an object kept alive while this one lives, for
     // borrowed pointers into another object's storage (a record field, a
     // reference result). Null for most objects.
@@ -146,6 +149,10 @@ PySwigObject *GetThisObject(PyObject *obj);
 // pointer, ERR_VALUE when the wrapped library object was destroyed.
 int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, int flags);
 PyObject *WrapPointer(void *p, swig_type_info *ty, int flags);
+// For a call that hands the object behind obj over to its result: when the
+// result is made, obj stops owning the object (POINTER_DISOWN); when the call
+// failed (null result), obj keeps what it had. Returns result.
+PyObject *DisownOnSuccess(PyObject *result, PyObject *obj, swig_type_info *ty);
 // A borrowed pointer into parent's storage: wrapped without ownership, and
 // the wrapped object keeps parent alive so the pointer cannot dangle.
 PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent);
@@ -153,6 +160,10 @@ PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent);
 // ---- Wrapped-pointer and packed objects ----------------------------------
 PyTypeObject *PySwigObject_Type();
 PyTypeObject *PySwigPacked_Type();
+// Whether obj is a wrapped-pointer object: of this runtime's type, or of a
+// type of another module of the same runtime family. Such a type is known by
+// its name and its layout: a type built in C (not a class statement) whose
+// instances hold at least the shared fields.
 bool IsSwigObject(PyObject *obj);
 PyObject *NewSwigObject(void *p, swig_type_info *ty, int own);
 // How to delete an owned object of a type that has no wrapper class (so no

@@ -314,7 +314,8 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
         if (IsDead(s)) return ERR_VALUE;
         // Only an object Python owns may be destroyed: a borrowed one belongs
         // to the library (or lives inside another object's storage).
-        if ((flags & POINTER_DESTROY) && s->own != 1) return ERR_VALUE;
+        if ((flags & POINTER_DESTROY) && s->own != 1 && !(detail::IsFamilyObject(s) && s->standin))
+            return ERR_VALUE;
         if (out) *out = CastPointer(entry, s->ptr);
         if (flags & POINTER_DISOWN) s->own = 0;
         if ((flags & POINTER_DESTROY) && detail::IsFamilyObject(s)) s->dead = 1;
@@ -336,6 +337,11 @@ PyObject *WrapPointer(void *p, swig_type_info *ty, int flags) {
         PyErr_Clear();  // fall back to the bare object
     }
     return robj;
+}
+
+PyObject *DisownOnSuccess(PyObject *result, PyObject *obj, swig_type_info *ty) {
+    if (result) SWIG_Python_ConvertPtrAndOwn(obj, nullptr, ty, POINTER_DISOWN);
+    return result;
 }
 
 PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent) {

@@ -61,6 +61,8 @@ enum Ipv6Scope : int {
     IP6_SCOPE_SITELOCAL = 2,
     IP6_SCOPE_UNSET = 4
 };
+// The global scope's number: a constant of its own, not an Ipv6Scope member.
+int const IP6_SCOPE_GLOBAL = 3;
 
 // IPv6 address classes (bit values).
 enum Ipv6AddressClass : int {

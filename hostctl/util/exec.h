@@ -1,9 +1,26 @@
 // Running commands on the host, and back traces.
 //
-// Commands run as /bin/sh -c <command>. Exit statuses follow the shell's
+// Commands run as /bin/sh -c -- <command>, so a command that begins with '-'
+// or '+' is run, not read as shell options. Exit statuses follow the shell's
 // convention: the command's exit code, or 128 + n when signal n ended it.
 // A command that cannot be started (empty, containing a NUL character, fork
 // or exec failing) is refused with HostCtl::Lib::HostCtlException.
+//
+// What a command inherits: standard input, output and error (or what the
+// flags below put there) and no other descriptor of the caller, whether or
+// not it is marked close-on-exec; every signal at its default disposition,
+// and none blocked, whatever the caller ignores or blocks (so a pipeline's
+// writer ends quietly when its reader goes, as in a terminal).
+//
+// Who reaps, as one rule: a process whose id the call returns (QorCtl_Exec
+// without wait, QorCtl_Daemon without detach) is the caller's child, and the
+// library never reaps it -- not even when verifyStart sees it end with
+// status 0 -- unless the call throws, since the caller then has no id to
+// reap. Every other process the library starts it reaps itself, and it reads
+// a waited-for command's status whatever the caller does with SIGCHLD (a
+// watcher process collects it). A caller that ignores SIGCHLD leaves its own
+// children to the system; verifyStart without detach then cannot learn the
+// status of a daemon that ends at once, and does not throw for it.
 #ifndef HOSTCTL_UTIL_EXEC_H
 #define HOSTCTL_UTIL_EXEC_H
 
@@ -33,7 +50,8 @@ HC_THROWS int QorCtl_Exec(std::string command, bool wait = true, bool quiet = fa
 
 // Starts a long-running command and returns its process id.
 //   verifyStart  watch the command for 250 ms and throw HostCtlException if
-//                it ends with a status other than 0 in that time.
+//                it ends with a status other than 0 in that time. One that
+//                ends with 0 passes (and, attached, is left to be reaped).
 //   detach       start it in its own session with standard input from
 //                /dev/null, no longer a child of this process (nothing to
 //                reap). Otherwise it stays a child, which the caller reaps.

@@ -216,7 +216,13 @@ TEST_F(ContainersIteratorArgs, IteratorTypeIsChecked) {
     EXPECT_EQ(Err("Uint32Vector_erase(v, StringVector_begin(s))"), wrong);
     EXPECT_EQ(Err("Uint32Vector_erase(v, Uint32Vector_rbegin(v))"), wrong);
     EXPECT_EQ(Err("Uint32Vector_erase(v, None)"), wrong);
-    EXPECT_EQ(Err("Uint32Vector_erase(v, 5)"),
+    // Not an iterator at all: the count picks the form, the argument is wrong.
+    EXPECT_EQ(Err("Uint32Vector_erase(v, 5)"), wrong);
+    EXPECT_EQ(Err("Uint32Vector_erase(v, Uint32Vector_begin(v), 'x')"),
+              "TypeError: in method 'Uint32Vector_erase', argument 3 of type 'std::vector< uint32 >::iterator'");
+    EXPECT_EQ(Err("Uint32Vector_insert(v, 5, 1)"),
+              "TypeError: in method 'Uint32Vector_insert', argument 2 of type 'std::vector< uint32 >::iterator'");
+    EXPECT_EQ(Err("Uint32Vector_erase(v)"),
               "NotImplementedError: Wrong number of arguments for overloaded function 'Uint32Vector_erase'.\n"
               "  Possible C/C++ prototypes are:\n"
               "    erase(std::vector< uint32 > *,std::vector< uint32 >::iterator)\n"

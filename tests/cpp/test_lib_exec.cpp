@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -173,6 +174,109 @@ TEST_F(LibExec, DaemonQuietAndLowPriority) {
     ASSERT_TRUE(WaitForFile(nice));
     int expected = std::min(getpriority(PRIO_PROCESS, 0) + 10, 19);
     EXPECT_EQ(std::stoi(Slurp(nice)), expected);
+}
+
+// Sets a signal's disposition for the life of the object.
+class SignalAs {
+public:
+    SignalAs(int sig, void (*handler)(int)) : sig_(sig) {
+        struct sigaction sa = {};
+        sa.sa_handler = handler;
+        sigaction(sig, &sa, &old_);
+    }
+    ~SignalAs() { sigaction(sig_, &old_, nullptr); }
+
+private:
+    int sig_;
+    struct sigaction old_;
+};
+
+TEST_F(LibExec, CommandsThatLookLikeShellOptionsAreRunAsCommands) {
+    EXPECT_EQ(QorCtl_Exec("-e true 2>/dev/null"), 127);  // a command named "-e"
+    EXPECT_EQ(QorCtl_Exec("+x 2>/dev/null; exit 7"), 7);
+    EXPECT_EQ(QorCtl_Exec("-- 2>/dev/null; exit 6"), 6);
+}
+
+// Whether reading the pipe whose write end was handed out sees its end
+// within two seconds once this process closed its own write end: no child
+// may hold a copy.
+bool NoChildHolds(int fds[2]) {
+    close(fds[1]);
+    struct pollfd p = {fds[0], POLLIN, 0};
+    char c;
+    bool ended = poll(&p, 1, 2000) == 1 && read(fds[0], &c, 1) == 0;
+    close(fds[0]);
+    return ended;
+}
+
+TEST_F(LibExec, ChildrenGetOnlyTheStandardDescriptors) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);  // no close-on-exec, like a file opened by a script
+    std::string held = "test -e /proc/self/fd/" + std::to_string(fds[1]);
+    EXPECT_EQ(QorCtl_Exec(held), 1);
+    EXPECT_EQ(QorCtl_Exec(held, true, true), 1);
+    int pid = QorCtl_Exec("exec sleep 30", false);
+    int attached = QorCtl_Daemon("exec sleep 30", false, false);
+    int detached = QorCtl_Daemon("exec sleep 30");
+    int verified = QorCtl_Daemon("exec sleep 30", true, true, true);
+    EXPECT_TRUE(NoChildHolds(fds));
+    for (int p : {pid, attached, detached, verified})
+        kill(p, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    waitpid(attached, nullptr, 0);
+    // The standard descriptors themselves are passed on.
+    EXPECT_EQ(CaptureStdout([] { QorCtl_Exec("echo through"); }), "through\n");
+}
+
+TEST_F(LibExec, ChildrenStartWithDefaultSignalsAndAnEmptyMask) {
+    SignalAs pipe(SIGPIPE, SIG_IGN);  // as the interpreter leaves it
+    SignalAs usr(SIGUSR2, SIG_IGN);
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    std::string clean = "grep -q '^SigIgn:[[:space:]]*0*$' /proc/self/status && "
+                        "grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status";
+    EXPECT_EQ(QorCtl_Exec(clean), 0);
+    int pid = QorCtl_Exec(clean, false);
+    int status = -1;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(status, 0);
+    std::string mark = dir_ + "/signals";
+    QorCtl_Daemon(clean + " && touch " + mark);
+    EXPECT_TRUE(WaitForFile(mark));
+    // A pipeline's writer ends quietly by SIGPIPE instead of complaining.
+    EXPECT_EQ(ErrorOf([] { QorCtl_Exec("yes | head -n 1 >/dev/null; exit 1", true, true, true); }),
+              "Command 'yes | head -n 1 >/dev/null; exit 1' exited with status 1");
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+TEST_F(LibExec, AttachedDaemonThatEndsWellIsLeftForTheCallerToReap) {
+    int pid = QorCtl_Daemon("exit 0", true, false);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(status, 0);
+    // One that fails is reaped by the library: the caller never gets its id.
+    EXPECT_NE(ErrorOf([] { QorCtl_Daemon("exit 4", true, false); }), "");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(LibExec, StatusesAreReadWhenTheCallerIgnoresSigchld) {
+    SignalAs ignored(SIGCHLD, SIG_IGN);
+    EXPECT_EQ(QorCtl_Exec("exit 7"), 7);
+    EXPECT_EQ(QorCtl_Exec("kill -9 $$"), 128 + 9);
+    EXPECT_EQ(ErrorOf([] { QorCtl_Exec("echo boom; exit 3", true, true, true); }),
+              "Command 'echo boom; exit 3' exited with status 3; its output ends with:\nboom");
+    EXPECT_EQ(QorCtl_Exec("/no/such/program 2>/dev/null"), 127);
+    int pid = QorCtl_Daemon("exec sleep 30");
+    EXPECT_GT(pid, 0);
+    kill(pid, SIGKILL);
+    EXPECT_GT(QorCtl_Daemon("exit 0", true), 0);
+    EXPECT_EQ(ErrorOf([] { QorCtl_Daemon("exit 3", true); }),
+              "Command 'exit 3' ended while starting: it exited with status 3");
+    EXPECT_GT(QorCtl_Exec("exit 0", false), 0);
 }
 
 TEST_F(LibExec, BackTraceNamesTheCallers) {

@@ -262,6 +262,13 @@ class Errors(CliTestCase):
         self.fails(3, "options", "reset", "/Nope")
         self.assertFalse(os.path.exists(self.config))
 
+    def test_messages_show_control_bytes_escaped(self):
+        for path, shown in (("/\x1b[2J", "/\\x1b[2J"), ("/a\x9bb\x07", "/a\\x9bb\\x07"),
+                            ("/\xc2\x9b1m", "/\\x9b1m"), ("/caf\xc3\xa9", "/caf\xc3\xa9")):
+            message = self.fails(3, "options", "get", path)
+            self.assertEqual(message, "no option or branch %s on this host" % shown)
+        self.assertIn("\\x0a", self.fails(2, "options", "set", "/Net/TcpipHeapSize", "1\n2"))
+
     def test_refused_values_change_nothing(self):
         self.ok("options", "set", "/Net/TcpipHeapSize", "64")
         before = open(self.config).read()

@@ -1,4 +1,5 @@
 """Module constants and the library variables behind cvar."""
+import os
 import unittest
 
 import _qorctl as Q
@@ -23,6 +24,21 @@ class Constants(unittest.TestCase):
         self.assertEqual((Q.LLDP_KEY_SYS_CAP, Q.LLDP_KEY_TIMEOUT, Q.LLDP_KEY_SAMPLES),
                          ("Enabled Capabilities", "TimeOut", "Samples"))
         self.assertEqual(qorctl.IP_ADDRESS_V6, 1)
+
+    def test_ipv6_global_scope_is_a_constant_of_its_own(self):
+        self.assertEqual(Q.IP6_SCOPE_GLOBAL, 3)
+        self.assertIs(type(Q.IP6_SCOPE_GLOBAL), int)
+        # The Ipv6Scope enumeration itself still has no member 3.
+        self.assertEqual(sorted(v for k, v in vars(Q).items() if k.startswith("IP6_SCOPE_") and k != "IP6_SCOPE_GLOBAL"),
+                         [0, 1, 2, 4])
+        # Installed in declaration order among the variables: after cvar's
+        # first variables and before the later ones.
+        report = os.path.join(os.environ["QORCTL_BUILD"], "python", "_qorctl.surface.txt")
+        order = [line.split()[:2] for line in open(report) if line.startswith(("constant ", "variable "))]
+        at = order.index(["constant", "IP6_SCOPE_GLOBAL"])
+        self.assertIn("variable", [kind for kind, _ in order[:at]])
+        self.assertIn("variable", [kind for kind, _ in order[at + 1:]])
+        self.assertEqual(order[at - 1], ["constant", "IP6_SCOPE_UNSET"])
 
 
 class Variables(unittest.TestCase):
@@ -66,6 +82,28 @@ class Variables(unittest.TestCase):
             self.assertEqual(Q.cvar.OFF, "switched off")
         finally:
             Q.cvar.OFF = old
+
+    def test_none_stores_a_null_c_string(self):
+        for name in ("APD_START", "APD_TIMEOUT", "PDL", "DEGRADED", "OFF"):
+            old = getattr(Q.cvar, name)
+            try:
+                setattr(Q.cvar, name, None)
+                self.assertIsNone(getattr(Q.cvar, name), name)
+                setattr(Q.cvar, name, "back")
+                self.assertEqual(getattr(Q.cvar, name), "back", name)
+            finally:
+                setattr(Q.cvar, name, old)
+        # The descriptor a wrapped char pointer converts through.
+        report = os.path.join(os.environ["QORCTL_BUILD"], "python", "_qorctl.surface.txt")
+        self.assertIn("descriptor _p_char char *\n", open(report).readlines())
+
+    def test_read_only_char_pointer_array(self):
+        for setter in (lambda: setattr(Q.cvar, "NetworkPolicySerializer_TeamPolicyStr", 1),
+                       lambda: Q.NetworkPolicySerializer_TeamPolicyStr_set(1)):
+            with self.assertRaises(AttributeError) as cm:
+                setter()
+            self.assertEqual(str(cm.exception), "in variable 'read-only QorCtl::Network::NetworkPolicySerializer::"
+                             "TeamPolicyStr' of type 'char const *[]'")
 
     def test_record_variables_and_their_accessors(self):
         route = Q.cvar.RoutingInfoImpl_DEFAULT_IPV4_ROUTE

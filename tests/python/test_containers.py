@@ -236,6 +236,40 @@ class Iterators(unittest.TestCase):
         self.assertRaises(TypeError, v.insert, None, 1)
 
 
+    def test_erase_and_insert_refuse_objects_that_are_no_iterator(self):
+        v = u64([1, 2, 3])
+        it_type = "std::vector< uint64 >::iterator"
+        calls = ((Q.Uint64Vector_erase, (v, 0), 2), (Q.Uint64Vector_erase, (v, "x"), 2),
+                 (Q.Uint64Vector_erase, (v, v.begin(), 0), 3), (Q.Uint64Vector_insert, (v, 0, 9), 2),
+                 (Q.Uint64Vector_insert, (v, "x", 2, 9), 2))
+        for fn, args, argn in calls:
+            with self.assertRaises(TypeError) as cm:
+                fn(*args)
+            self.assertEqual(str(cm.exception), "in method '%s', argument %d of type '%s'"
+                             % (fn.__name__, argn, it_type))
+        self.assertEqual(list(v), [1, 2, 3])
+        self.assertRaises(NotImplementedError, Q.Uint64Vector_erase, v)
+
+    def test_step_counts_are_32_bit(self):
+        v = u64([1, 2, 3])
+        it = v.begin()
+        for n, error in ((4294967296, TypeError), (2 ** 32, TypeError), (-1, OverflowError)):
+            self.assertRaises(error, it.incr, n)
+            self.assertRaises(error, it.decr, n)
+        self.assertEqual(it.value(), 1)
+        self.assertEqual(it.incr(2L).value(), 3)
+
+    def test_failed_in_place_move_keeps_ownership(self):
+        for step in (lambda it: it.__iadd__(5), lambda it: it.__isub__(1)):
+            it = u64([1, 2]).iterator()
+            self.assertRaises(StopIteration, step, it)
+            self.assertTrue(it.this.own())
+        it = u64([1, 2]).iterator()
+        moved = it.__iadd__(1)
+        self.assertFalse(it.this.own())
+        self.assertTrue(moved.this.own())
+        self.assertEqual(moved.value(), 2)
+
 class OwnedCopiesWithoutClass(unittest.TestCase):
     def test_scalar_and_exception_copies_are_freed_silently(self):
         import subprocess

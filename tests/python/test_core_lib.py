@@ -170,6 +170,21 @@ class Exec(unittest.TestCase):
         # Defaults: wait (a status, not a pid), not quiet, no check.
         self.assertEqual(out.splitlines(), ["passed-through", "status 5", "status 6"])
 
+    def test_commands_start_clean_of_the_interpreter_state(self):
+        # A file opened with open() has no close-on-exec; the interpreter
+        # ignores SIGPIPE; here the script ignores SIGCHLD as well.
+        code = ("import qorctl, signal\n"
+                "held = open('/dev/null')\n"
+                "signal.signal(signal.SIGCHLD, signal.SIG_IGN)\n"
+                "print qorctl.QorCtl_Exec('test -e /proc/self/fd/%d' % held.fileno())\n"
+                "print qorctl.QorCtl_Exec(\"grep -q '^SigIgn:[[:space:]]*0*$' /proc/self/status\")\n"
+                "print qorctl.QorCtl_Exec('-x 2>/dev/null; exit 4')\n"
+                "print qorctl.QorCtl_Daemon('exit 0', True) > 0\n")
+        child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        out, err = child.communicate()
+        self.assertEqual((out.splitlines(), err), (["1", "0", "4", "True"], ""))
+
 
 class Records(unittest.TestCase):
     def test_point(self):

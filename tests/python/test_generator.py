@@ -324,6 +324,8 @@ class ConstantsAndVariables(unittest.TestCase):
         self.assertEqual(G.cvar.Motto, "measure twice")
 
     def test_writable_variables(self):
+        G.cvar.Note = None
+        self.assertIsNone(G.cvar.Note)
         G.cvar.Note = "second"
         self.assertEqual(G.cvar.Note, "second")
         p = gf.Point()
@@ -355,7 +357,7 @@ class ConstantsAndVariables(unittest.TestCase):
         self.assertEqual(type(names).__name__, "PySwigObject")
         with self.assertRaises(AttributeError) as cm:
             G.Record_Names_set(names)
-        self.assertEqual(str(cm.exception), "in variable 'read-only Fx::Record::Names' of type 'char const * []'")
+        self.assertEqual(str(cm.exception), "in variable 'read-only Fx::Record::Names' of type 'char const *[]'")
         self.assertRaises(TypeError, G.Record_Corner_set)
 
 

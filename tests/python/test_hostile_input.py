@@ -81,6 +81,37 @@ class ComputedThis(unittest.TestCase):
         self.assertEqual(G.Square_GetSide(Holder()), 4)
 
 
+IMPOSTOR = r"""
+import _genfixture as G
+import genfixture as gf
+class PySwigObject(object):
+    __slots__ = ("a", "b", "c", "d")
+fake = PySwigObject()
+fake.a, fake.b, fake.c, fake.d = 1, 2, 3, 4
+Holder = type("Holder", (object,), {})
+holder = Holder()
+holder.this = fake
+real = G.new_Square()
+for call in (lambda: G.Square_GetSide(fake), lambda: G.Square_GetSide(holder), lambda: real.append(fake),
+             lambda: gf.Square(1).Join([fake], "-")):
+    try:
+        call()
+    except TypeError:
+        pass
+    else:
+        raise AssertionError("an impostor was accepted")
+print "refused"
+"""
+
+
+class ImpostorObjects(unittest.TestCase):
+    def test_script_class_named_like_the_wrapped_pointer_type_is_refused(self):
+        import subprocess
+        proc = subprocess.Popen([sys.executable, "-c", IMPOSTOR], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        out = proc.communicate()[0]
+        self.assertEqual((proc.returncode, out), (0, "refused\n"))
+
+
 class Registration(unittest.TestCase):
     def tearDown(self):
         G.Square_swigregister(gf.Square)
@@ -120,6 +151,22 @@ class Registration(unittest.TestCase):
         self.assertIsInstance(made, Rereg)
         del made
         self.assertEqual(calls, [1])
+        self.assertEqual(gf.Shape.Count(), before)
+
+    def test_destroy_function_gets_a_non_owning_temporary(self):
+        seen = []
+
+        def destroy(obj):
+            seen.append(obj.own())
+            G.delete_Square(obj)
+
+        Watched = type("Watched", (object,), {"__swig_destroy__": staticmethod(destroy)})
+        G.Square_swigregister(Watched)
+        before = gf.Shape.Count()
+        made = gf.Square.Make(5)
+        self.assertIsInstance(made, Watched)
+        del made
+        self.assertEqual(seen, [False])
         self.assertEqual(gf.Shape.Count(), before)
 
 
