@@ -297,7 +297,9 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
         }
         if (!ty || s->ty == ty || entry) {
             if (s->dead) return ERR_VALUE;
-            if ((flags & POINTER_DESTROY) && s->own != 1) return ERR_VALUE;
+            // Only an object Python owns, or the stand-in a destroy function
+            // is handed for it, may be destroyed.
+            if ((flags & POINTER_DESTROY) && s->own != 1 && !s->standin) return ERR_VALUE;
             if (out) *out = CastPointer(entry, s->ptr);
             if (flags & POINTER_DISOWN) s->own = 0;
             if (flags & POINTER_DESTROY) s->dead = 1;
