@@ -177,6 +177,13 @@ PyObject *RaiseStdInvalidArgument(const char *what) {
     return nullptr;
 }
 
+bool TakeForDelete(PyObject *args, void **out, swig_type_info *ty, const char *fn, const char *type) {
+    std::string format = std::string("O:") + fn;
+    PyObject *obj;
+    if (!PyArg_ParseTuple(args, format.c_str(), &obj)) return false;
+    return ArgPtr(obj, out, ty, fn, 1, type, POINTER_DISOWN | POINTER_DESTROY);
+}
+
 PyObject *RaiseForeign() {
     try {
         throw;

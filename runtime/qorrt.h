@@ -313,6 +313,25 @@ PyObject *RaiseStdInvalidArgument(const char *what);  // ValueError
 // declare becomes RuntimeError with its what() text.
 PyObject *RaiseForeign();
 
+// ---- Templates the generated wrappers instantiate --------------------------
+// Parses the one argument of delete_<Class> ("O:<fn>") and takes the object
+// from Python: it is disowned and marked dead. An object Python does not own
+// is refused. *out may be null (None).
+bool TakeForDelete(PyObject *args, void **out, swig_type_info *ty, const char *fn, const char *type);
+
+// The whole of delete_<Class>.
+template <class T>
+PyObject *DeleteObject(PyObject *args, swig_type_info *ty, const char *fn, const char *type) {
+    void *p;
+    if (!TakeForDelete(args, &p, ty, fn, type)) return nullptr;
+    try {
+        delete static_cast<T *>(p);
+    } catch (...) {
+        return RaiseForeign();
+    }
+    return NoneResult();
+}
+
 }  // namespace qr
 
 #endif

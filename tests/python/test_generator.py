@@ -205,6 +205,93 @@ class Exceptions(unittest.TestCase):
         self.assertEqual(str(cm.exception), "unlucky side")
 
 
+class BindingPolicy(unittest.TestCase):
+    """Facts the headers leave to the policy: inherited by overrides,
+    supplied by a namespace's defaults."""
+
+    def test_override_inherits_exceptions_through_virtual_bases(self):
+        # Square is two virtual levels below Shape, Tile three; neither
+        # annotates Area.
+        for obj, area in ((gf.Square(3), 9), (gf.Tile(3), 8)):
+            self.assertEqual(obj.Area(100), area)
+            with self.assertRaises(gf.Error) as cm:
+                obj.Area(2)
+            self.assertTrue(str(cm.exception).startswith("area over "))
+
+    def test_override_inherits_ownership(self):
+        copy = gf.Square(4, "four").Clone()
+        self.assertTrue(copy.thisown)
+        self.assertEqual(copy.Describe(), "four copy 4")
+
+    def test_namespace_default_and_its_exception(self):
+        self.assertEqual(gf.Checked(5), 5)
+        with self.assertRaises(gf.Error):
+            gf.Checked(0)
+        # Marked otherwise: the same library exception is not translated.
+        with self.assertRaises(RuntimeError) as cm:
+            gf.Unchecked(0)
+        self.assertEqual(str(cm.exception), "zero")
+
+
+class GeneratorRefuses(unittest.TestCase):
+    """The generator stops on facts that cannot be right, naming the place."""
+    HEAD = ('#include "annotate.h"\n'
+            'namespace Bad {\n'
+            'class Error {};\n')
+    CASES = [
+        # (declarations, line of the fault, expected words)
+        ('class Base { public: virtual ~Base(); virtual void Run(); };\n'
+         'class Derived : public virtual Base { public:\n'
+         '    QC_THROWS_TYPE("Bad::Error") void Run() override; };\n',
+         6, "Bad::Derived::Run: declares Bad::Error, which the method it overrides (Bad::Base::Run at "),
+        ('class Base { public: virtual ~Base(); QC_OWNED virtual Base *Copy(); };\n'
+         'class Mid : public virtual Base {};\n'
+         'class Derived : public virtual Mid { public:\n'
+         '    QC_BORROWED Base *Copy() override; };\n',
+         7, "Bad::Derived::Copy: its result is borrowed, but the method it overrides (Bad::Base::Copy at "),
+        ('class Base { public: static Base *Make(); };\n',
+         4, "Bad::Base::Make: returns a pointer the library may allocate; state its ownership"),
+        ('Error *NewError();\n',
+         4, "Bad::NewError: returns a pointer the library may allocate"),
+    ]
+
+    def run_generator(self, text):
+        import os
+        import shutil
+        import subprocess
+        import tempfile
+        here = os.path.dirname(os.path.abspath(__file__))
+        src = os.path.normpath(os.path.join(here, "..", ".."))
+        tmp = tempfile.mkdtemp()
+        try:
+            os.mkdir(os.path.join(tmp, "b"))
+            with open(os.path.join(tmp, "bad.h"), "w") as f:
+                f.write(self.HEAD + text + "}\n")
+            with open(os.path.join(tmp, "b", "headers.txt"), "w") as f:
+                f.write("bad.h\n")
+            cmd = [os.environ.get("QORCTL_PYTHON3", "/usr/bin/python3"),
+                   os.path.join(src, "codegen", "qorgen.py"), "--module", "_bad", "--include", tmp,
+                   "--bindings", os.path.join(tmp, "b"), "-I", os.path.join(src, "hostctl")]
+            p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            out, err = p.communicate()
+            return p.returncode, err, os.path.join(tmp, "bad.h")
+        finally:
+            shutil.rmtree(tmp)
+
+    def test_refused_with_file_and_line(self):
+        for text, line, words in self.CASES:
+            rc, err, path = self.run_generator(text)
+            self.assertEqual(rc, 1, err)
+            self.assertIn("%s:%d: %s" % (path, line, words), err)
+
+    def test_stated_facts_are_accepted(self):
+        rc, err, _ = self.run_generator(
+            'class Base { public: virtual ~Base(); QC_THROWS_TYPE("Bad::Error") virtual void Run(); };\n'
+            'class Derived : public virtual Base { public: QC_NOTHROW void Run() override;\n'
+            '    QC_OWNED static Base *Make(); };\n')
+        self.assertEqual(rc, 0, err)
+
+
 class Fields(unittest.TestCase):
     def setUp(self):
         self.r = gf.Record()
