@@ -133,27 +133,21 @@ class CppEmitter:
     # -- wrappers --------------------------------------------------------------------
     def form_body(self, chunk, fm, static):
         nargs = len(fm.args) + (1 if fm.self_arg else 0)
-        lines = ['  (void)F;']
+        lines = []
+        objs = 'o' if nargs else '0'
         if nargs:
             lines.append('  PyObject *o[%d];' % nargs)
-            fmt = 'O' * nargs + ':' + fm.pyname
-            if nargs > 8:
-                lines.append('  if (!PyArg_ParseTuple(args, %s, %s)) return 0;'
-                             % (cstr(fmt), ', '.join('&o[%d]' % i for i in range(nargs))))
-            else:
-                lines.append('  if (!qr::Unpack(args, %s, %d, o)) return 0;' % (cstr(fmt), nargs))
-        else:
-            lines.append('  if (!PyArg_ParseTuple(args, %s)) return 0;' % cstr(':' + fm.pyname))
         s = fm.self_arg
-        if s is not None:
-            if s.disown:
-                # The result takes over the object: the argument stops owning it.
-                lines.append('  %s *self; if (!qr::ArgPtr(o[0], (void **)&self, %s, F, 1, %s, qr::POINTER_DISOWN)) '
-                             'return 0;' % (s.cls, self.ref(chunk, s.desc), cstr(s.spelled)))
-                lines.append('  if (!self) return qr::NullRefError(F, 1, %s);' % cstr(s.spelled))
-            else:
-                lines.append('  %s *self; if (!qr::ArgSelf(o[0], (void **)&self, %s, F, %s)) return 0;'
-                             % (s.cls, self.ref(chunk, s.desc), cstr(s.spelled)))
+        if s is not None and not s.disown:
+            lines.append('  %s *self; if (!qr::UnpackSelf(args, F, %d, o, (void **)&self, %s, %s)) return 0;'
+                         % (s.cls, nargs, self.ref(chunk, s.desc), cstr(s.spelled)))
+        else:
+            lines.append('  if (!qr::UnpackNamed(args, F, %d, %s)) return 0;' % (nargs, objs))
+        if s is not None and s.disown:
+            # The result takes over the object: the argument stops owning it.
+            lines.append('  %s *self; if (!qr::ArgPtr(o[0], (void **)&self, %s, F, 1, %s, qr::POINTER_DISOWN)) '
+                         'return 0;' % (s.cls, self.ref(chunk, s.desc), cstr(s.spelled)))
+            lines.append('  if (!self) return qr::NullRefError(F, 1, %s);' % cstr(s.spelled))
         exprs = []
         for a in fm.args:
             lines.append('  ' + self.arg_decl(chunk, a, 'o[%d]' % a.position))
@@ -206,15 +200,14 @@ class CppEmitter:
             expr = 'qr::FromCharArray(%s, %d)' % (f, t.size)
         elif g.kind == 'keep':
             # A pointer into the parent record: the result keeps it alive.
-            expr = 'qr::WrapPointerKeep((void *)%s%s, %s, o0)' % ('' if g.cxx == 'array' else '&', f,
+            expr = 'qr::WrapPointerKeep((void *)%s%s, %s, o[0])' % ('' if g.cxx == 'array' else '&', f,
                                                                  self.ref(chunk, g.desc))
         else:
             expr = self.result_expr(chunk, g, f)
         return ('PyObject *%s(PyObject *, PyObject *args) {\n'
-                '  PyObject *o0; %s *self;\n'
-                '  if (!PyArg_ParseTuple(args, "O:%s", &o0)) return 0;\n'
-                '  if (!qr::ArgSelf(o0, (void **)&self, %s, "%s", %s)) return 0;\n'
-                '  return %s;\n}\n' % (w.symbol, w.self_cls, w.pyname, self.ref(chunk, w.self_desc), w.pyname,
+                '  PyObject *o[1]; %s *self;\n'
+                '  if (!qr::UnpackSelf(args, %s, 1, o, (void **)&self, %s, %s)) return 0;\n'
+                '  return %s;\n}\n' % (w.symbol, w.self_cls, cstr(w.pyname), self.ref(chunk, w.self_desc),
                                        cstr(w.self_cls + ' *'), expr))
 
     def field_setter(self, chunk, w):
@@ -223,30 +216,30 @@ class CppEmitter:
         spelled = cstr(t.spell())
         base = t.strip_ref()
         if t.kind == 'array' and t.inner.is_char():
-            conv = ('  char v[%d]; if (!qr::ArgCharArray(o1, v, %d, F, 2, %s)) return 0;\n'
+            conv = ('  char v[%d]; if (!qr::ArgCharArray(o[1], v, %d, F, 2, %s)) return 0;\n'
                     '  if (self) memcpy(%s, v, %d);\n' % (t.size, t.size, spelled, f, t.size))
         elif t.kind == 'array':
             ety = t.inner.unconst().cxx()
-            conv = ('  %s *v; if (!qr::ArgPtr(o1, (void **)&v, %s, F, 2, %s)) return 0;\n'
+            conv = ('  %s *v; if (!qr::ArgPtr(o[1], (void **)&v, %s, F, 2, %s)) return 0;\n'
                     '  if (!v) return qr::NullVarError(%s, %s);\n'
                     '  if (self) for (size_t i = 0; i < %d; ++i) %s[i] = v[i];\n'
                     % (ety, self.ref(chunk, w.value_desc), cstr(t.inner.spell() + ' *'), cstr(w.field_name),
                        spelled, t.size, f))
         elif w.value_desc is not None:
-            conv = ('  %s *v; if (!qr::ArgPtr(o1, (void **)&v, %s, F, 2, %s)) return 0;\n'
+            conv = ('  %s *v; if (!qr::ArgPtr(o[1], (void **)&v, %s, F, 2, %s)) return 0;\n'
                     '  if (!v) return qr::NullRefError(F, 2, %s);\n'
                     '  if (self) %s = *v;\n' % (base.unconst().cxx(), self.ref(chunk, w.value_desc),
                                                 cstr(base.spell() + ' *'), cstr(base.spell() + ' *'), f))
         else:
             a = w.setter_arg
-            conv = '  %s\n  if (self) %s = %s;\n' % (self.arg_decl(chunk, a, 'o1'), f, self.arg_expr(a))
+            conv = '  %s\n  if (self) %s = %s;\n' % (self.arg_decl(chunk, a, 'o[1]'), f, self.arg_expr(a))
         return ('PyObject *%s(PyObject *, PyObject *args) {\n'
-                '  static const char *const F = %s; (void)F;\n'
-                '  PyObject *o0, *o1; %s *self;\n'
-                '  if (!PyArg_ParseTuple(args, "OO:%s", &o0, &o1)) return 0;\n'
-                '  if (!qr::ArgPtr(o0, (void **)&self, %s, F, 1, %s)) return 0;\n'
+                '  static const char *const F = %s;\n'
+                '  PyObject *o[2]; %s *self;\n'
+                '  if (!qr::UnpackNamed(args, F, 2, o)) return 0;\n'
+                '  if (!qr::ArgPtr(o[0], (void **)&self, %s, F, 1, %s)) return 0;\n'
                 '%s  return qr::NoneResult();\n}\n'
-                % (w.symbol, cstr(w.pyname), w.self_cls, w.pyname, self.ref(chunk, w.self_desc),
+                % (w.symbol, cstr(w.pyname), w.self_cls, self.ref(chunk, w.self_desc),
                    cstr(w.self_cls + ' *'), conv))
 
     def wrapper_code(self, w):
@@ -286,9 +279,11 @@ class CppEmitter:
     def container_info(self, c):
         chunk = c.chunk
         extra = ', &%s' % self.ref(chunk, c.compare_desc) if c.compare_desc is not None else ''
-        return ('static const char *const qn_%s[] = {%s};\n'
+        # The wrapper names are the method table's, copied in when the
+        # module initialises.
+        return ('const char *qn_%s[%d];\n'
                 'static const qr::ContainerInfo qi_%s = {qn_%s, %s, &%s, &%s, &%s, &%s%s};'
-                % (c.name, ', '.join(cstr(n) for n in c.names), c.name, c.name, cstr(c.short),
+                % (c.name, len(c.names), c.name, c.name, cstr(c.short),
                    self.ref(chunk, c.desc), self.ref(chunk, c.elem_desc), self.ref(chunk, c.iter_desc),
                    self.ref(chunk, c.alloc_desc), extra))
 
@@ -417,6 +412,13 @@ class CppEmitter:
         m.append('static swig_module_record qt_module = {qt_in_use, %d, 0, qt_initial, qt_cast_initial, 0};'
                  % len(descs))
         m.append('static swig_const_entry qt_consts[] = {{0, 0, 0, 0, 0, 0}};\n')
+        position = {w.pyname: i for i, w in enumerate(plan.wrappers)}
+        for c in plan.containers:
+            m.append('extern const char *qn_%s[%d];' % (c.name, len(c.names)))
+        if plan.containers:
+            m.append('static void qt_copy_names(const char **names, size_t first, size_t n) {')
+            m.append('  for (size_t i = 0; i < n; ++i) names[i] = qt_methods[first + i].ml_name;')
+            m.append('}\n')
         for name in sorted(self.handlers):
             m.append(self.handler_code(name, self.handlers[name]))
         for v in plan.values:
@@ -428,6 +430,10 @@ class CppEmitter:
         m.append('  PyObject *d = qr::InitModule(%s, qt_methods, &qt_module, qt_consts);' % cstr(plan.module))
         m.append('  if (!d) return;')
         m.append('  for (size_t i = 0; qt_symbols[i]; ++i) *qt_symbols[i] = qt_in_use[i];')
+        for c in plan.containers:
+            first = position[c.names[0]]
+            assert [w.pyname for w in plan.wrappers[first:first + len(c.names)]] == c.names
+            m.append('  qt_copy_names(qn_%s, %d, %d);' % (c.name, first, len(c.names)))
         for d, cxx in plan.owned_deleters:
             m.append('  qr::RegisterDeleter(%s, qd_%s);' % (sym(d), d.mangled))
         cvar_done = False

@@ -232,6 +232,12 @@ PyObject *NoneResult();
 // own message when the count is wrong.
 bool Unpack(PyObject *args, const char *format, Py_ssize_t n, PyObject **o);
 
+// Unpack with the format made from the wrapper's name: n "O"s, ':', fn.
+bool UnpackNamed(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o);
+// UnpackNamed, then o[0] converted as the method's self (ArgSelf).
+bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void **self, swig_type_info *ty,
+                const char *type);
+
 // Message patterns.
 PyObject *ArgError(int code, const char *fn, int argn, const char *type);
 PyObject *NullRefError(const char *fn, int argn, const char *type);
