@@ -116,9 +116,7 @@ private:
 }  // namespace Adv
 }  // namespace QorCtl
 
-// Run-time checked downcasts from an option to its implementation: null for
-// a null argument or an option of the other kind.
-QC_BORROWED QorCtl::Adv::AdvancedIntegerOptionImpl *CastAdvInt(HostCtl::Adv::AdvancedOption *option);
-QC_BORROWED QorCtl::Adv::AdvancedStringOptionImpl *CastAdvString(HostCtl::Adv::AdvancedOption *option);
+// The downcasts CastAdvInt and CastAdvString belong to the _qorctl module,
+// not to the library: bindings/core/downcast.h.
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "../../libqorctl/host/model.h"
 #include "adv/option_impl.h"
+#include "downcast.h"
 #include "host.h"
 #include "lib/exception.h"
 
