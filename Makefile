@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build demo check bench clean sanitize refcheck leakcheck
+.PHONY: deps configure build demo check bench clean sanitize refcheck leakcheck format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -50,6 +50,14 @@ bench: deps
 	@cmake -S . -B $(BUILD) -DPYTHON2=$(PY2) -DQORCTL_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS) --target qorctl_bench
 	@$(PY2) bench/run.py --build $(BUILD) $(BENCH_ARGS)
+
+# Lists the C++ files that differ from .clang-format's style (and fails if
+# there are any). Not part of `make check`.
+CLANG_FORMAT ?= clang-format
+format-check:
+	@bad=0; for f in $$(git ls-files '*.cpp' '*.h'); do \
+	  if ! $(CLANG_FORMAT) --dry-run --Werror $$f >/dev/null 2>&1; then echo "not formatted: $$f"; bad=1; fi; \
+	done; exit $$bad
 
 clean:
 	rm -rf build build-asan build-dbg
