@@ -36,9 +36,9 @@ def cstr(s):
     return '"' + ''.join(out) + '"'
 
 
-def sym(d):
+def sym(desc):
     """The symbol of a descriptor."""
-    return 'qt' + d.mangled
+    return 'qt' + desc.mangled
 
 
 def handler_name(catches):
@@ -56,9 +56,9 @@ class CppEmitter:
         self.chunk_handlers = {}    # chunk -> handlers it calls
         self.chunk_vars = {}        # chunk -> variable accessors it calls
 
-    def ref(self, chunk, d):
-        self.chunk_descs.setdefault(chunk, set()).add(d.mangled)
-        return sym(d)
+    def ref(self, chunk, desc):
+        self.chunk_descs.setdefault(chunk, set()).add(desc.mangled)
+        return sym(desc)
 
     # -- arguments ---------------------------------------------------------------
     def arg_decl(self, chunk, a, obj):
@@ -369,12 +369,12 @@ class CppEmitter:
     def module_file(self):
         plan = self.plan
         descs = plan.descriptors
-        index = {d.mangled: i for i, d in enumerate(descs)}
+        index = {desc.mangled: i for i, desc in enumerate(descs)}
         all_headers = list(plan.chunks)
         m = self.head(all_headers + plan.support_headers)
         m.append('')
-        for d in descs:
-            m.append('swig_type_info *%s;' % sym(d))
+        for desc in descs:
+            m.append('swig_type_info *%s;' % sym(desc))
         for w in plan.wrappers:
             m.append('PyObject *%s(PyObject *, PyObject *);' % w.symbol)
         m.append('')
@@ -383,22 +383,22 @@ class CppEmitter:
             m.append('  {%s, %s, METH_VARARGS, 0},' % (cstr(w.pyname), w.symbol))
         m.append('  {0, 0, 0, 0}\n};\n')
         # The type table: converters, descriptors, cast lists, module record.
-        for d in descs:
-            for c in d.casts:
+        for desc in descs:
+            for c in desc.casts:
                 if c.converter:
                     m.append('static void *%s(void *p, int *) { return (void *)static_cast< %s * >((%s *)p); }'
                              % (c.converter, c.base, c.derived))
         m.append('')
         m.append('static swig_type_info qt_types[%d] = {' % max(len(descs), 1))
-        for d in descs:
-            human = '|'.join(d.humans) if d.humans else None
-            m.append('  {%s, %s, 0, 0, 0, 0},' % (cstr(d.mangled), cstr(human) if human else '0'))
+        for desc in descs:
+            human = '|'.join(desc.humans) if desc.humans else None
+            m.append('  {%s, %s, 0, 0, 0, 0},' % (cstr(desc.mangled), cstr(human) if human else '0'))
         if not descs:
             m.append('  {0, 0, 0, 0, 0, 0},')
         m.append('};')
-        for i, d in enumerate(descs):
+        for i, desc in enumerate(descs):
             entries = ['{&qt_types[%d], 0, 0, 0}' % i]
-            for c in d.casts:
+            for c in desc.casts:
                 entries.append('{&qt_types[%d], %s, 0, 0}' % (index[c.source.mangled], c.converter or '0'))
             entries.append('{0, 0, 0, 0}')
             m.append('static swig_cast_entry qt_cast_%d[] = {%s};' % (i, ', '.join(entries)))
@@ -408,7 +408,7 @@ class CppEmitter:
                  % (len(descs) + 1, ', '.join(['qt_cast_%d' % i for i in range(len(descs))] + ['0'])))
         m.append('static swig_type_info *qt_in_use[%d];' % (len(descs) + 1))
         m.append('static swig_type_info **const qt_symbols[%d] = {%s};'
-                 % (len(descs) + 1, ', '.join(['&' + sym(d) for d in descs] + ['0'])))
+                 % (len(descs) + 1, ', '.join(['&' + sym(desc) for desc in descs] + ['0'])))
         m.append('static swig_module_record qt_module = {qt_in_use, %d, 0, qt_initial, qt_cast_initial, 0};'
                  % len(descs))
         m.append('static swig_const_entry qt_consts[] = {{0, 0, 0, 0, 0, 0}};\n')
@@ -424,30 +424,31 @@ class CppEmitter:
         for v in plan.values:
             if v.kind == 'variable':
                 m.append(self.variable_code(v))
-        for d, cxx in plan.owned_deleters:
-            m.append('static void qd_%s(void *p) { delete static_cast< %s * >(p); }' % (d.mangled, cxx))
+        for deleter in plan.owned_deleters:
+            m.append('static void qd_%s(void *p) { delete static_cast< %s * >(p); }'
+                     % (deleter.desc.mangled, deleter.cxx))
         m.append('extern "C" __attribute__((visibility("default"))) void init%s() {' % plan.module)
-        m.append('  PyObject *d = qr::InitModule(%s, qt_methods, &qt_module, qt_consts);' % cstr(plan.module))
-        m.append('  if (!d) return;')
+        m.append('  PyObject *dict = qr::InitModule(%s, qt_methods, &qt_module, qt_consts);' % cstr(plan.module))
+        m.append('  if (!dict) return;')
         m.append('  for (size_t i = 0; qt_symbols[i]; ++i) *qt_symbols[i] = qt_in_use[i];')
         for c in plan.containers:
             first = position[c.names[0]]
             assert [w.pyname for w in plan.wrappers[first:first + len(c.names)]] == c.names
             m.append('  qt_copy_names(qn_%s, %d, %d);' % (c.name, first, len(c.names)))
-        for d, cxx in plan.owned_deleters:
-            m.append('  qr::RegisterDeleter(%s, qd_%s);' % (sym(d), d.mangled))
+        for deleter in plan.owned_deleters:
+            m.append('  qr::RegisterDeleter(%s, qd_%s);' % (sym(deleter.desc), deleter.desc.mangled))
         cvar_done = False
         for v in plan.values:
             if v.kind == 'constant':
-                m.append('  qr::InstallConstant(d, %s, %s);' % (cstr(v.pyname), self.constant_expr(v)))
+                m.append('  qr::InstallConstant(dict, %s, %s);' % (cstr(v.pyname), self.constant_expr(v)))
                 continue
             if not cvar_done:
-                m.append('  PyDict_SetItemString(d, "cvar", qr::GlobalVarLink());')
+                m.append('  PyDict_SetItemString(dict, "cvar", qr::GlobalVarLink());')
                 cvar_done = True
             m.append('  qr::AddGlobalVariable(qr::GlobalVarLink(), %s, qv_get_%s, qv_set_%s);'
                      % (cstr(v.pyname), v.pyname, v.pyname))
         if not cvar_done:
-            m.append('  PyDict_SetItemString(d, "cvar", qr::GlobalVarLink());')
+            m.append('  PyDict_SetItemString(dict, "cvar", qr::GlobalVarLink());')
         m.append('}\n')
         return '\n'.join(m)
 

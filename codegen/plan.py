@@ -48,23 +48,23 @@ class TypeTable:
         self.by_mangled = {}
 
     def get(self, mangled, human=None):
-        d = self.by_mangled.get(mangled)
-        if d is None:
-            d = self.by_mangled[mangled] = Descriptor(mangled)
+        desc = self.by_mangled.get(mangled)
+        if desc is None:
+            desc = self.by_mangled[mangled] = Descriptor(mangled)
         if human:
-            d.add_human(human)
-        return d
+            desc.add_human(human)
+        return desc
 
     def pointer_to(self, ctype):
         """The descriptor of `ctype *` (const dropped)."""
         t = ctype.unconst()
         if t.kind == 'scalar':
             canon = canonical_scalar_name(t.canon)
-            d = self.get('_p_' + canon.replace(' ', '_'))
+            desc = self.get('_p_' + canon.replace(' ', '_'))
             if t.name != canon:
-                d.add_human(t.name + ' *')
-            d.add_human(canon + ' *')
-            return d
+                desc.add_human(t.name + ' *')
+            desc.add_human(canon + ' *')
+            return desc
         if t.kind == 'pointer' and t.inner.is_char():
             return self.get('_p_p_char', 'char **')
         return self.get('_p_' + t.mangle(), t.spell() + ' *')
@@ -172,6 +172,25 @@ class Wrapper:
 
 
 @dataclass
+class ShadowField:
+    name: str
+    writable: bool
+
+
+@dataclass
+class ContainerSlot:
+    method: str                  # Python method name
+    function: str                # the container template's function
+
+
+@dataclass
+class OwnedDeleter:
+    """Deletes owned objects of a type that has no wrapper class."""
+    desc: Descriptor
+    cxx: str
+
+
+@dataclass
 class ShadowClass:
     """What the shadow module needs of a class."""
     name: str
@@ -184,7 +203,7 @@ class ShadowClass:
     methods: List[str] = field(default_factory=list)
     statics: List[str] = field(default_factory=list)
     mixed: List[str] = field(default_factory=list)      # static and instance overloads
-    fields: List[tuple] = field(default_factory=list)   # (name, writable)
+    fields: List[ShadowField] = field(default_factory=list)
     docs: List[str] = field(default_factory=list)
     iterator: bool = False
 
@@ -197,7 +216,7 @@ class ContainerPlan:
     is_set: bool
     cxx: str                     # C++ type
     short: str                   # "std::vector< E >" as messages show it
-    slots: List[tuple]           # (python method, template function)
+    slots: List[ContainerSlot]
     names: List[str]             # wrapper names, slot order, then new_
     desc: Descriptor
     elem_desc: Descriptor
@@ -234,19 +253,19 @@ class ModulePlan:
     containers: List[ContainerPlan]
     values: List[ValuePlan]
     descriptors: List[Descriptor]
-    owned_deleters: List[tuple]  # (Descriptor, C++ type) of owned types without a class
+    owned_deleters: List[OwnedDeleter]
     chunk_includes: dict         # chunk -> headers it includes
     bases_of: dict               # class qname -> base qnames, as declared
 
 
 # Python method name and template function of each container slot, in the
 # order of the slot enums in containers/container.h.
-VECTOR_SLOTS = [(p, p.strip('_') if p.startswith('__') else p) for p in (
+VECTOR_SLOTS = [ContainerSlot(p, p.strip('_') if p.startswith('__') else p) for p in (
     'iterator', '__nonzero__', '__len__', 'pop', '__getslice__', '__setslice__', '__delslice__',
     '__delitem__', '__getitem__', '__setitem__', 'append', 'empty', 'size', 'clear', 'swap',
     'get_allocator', 'begin', 'end', 'rbegin', 'rend', 'pop_back', 'erase', 'push_back', 'front',
     'back', 'assign', 'resize', 'insert', 'reserve', 'capacity')]
-SET_SLOTS = [(p, p.strip('_') if p.startswith('__') else p) for p in (
+SET_SLOTS = [ContainerSlot(p, p.strip('_') if p.startswith('__') else p) for p in (
     'iterator', '__nonzero__', '__len__', 'append', '__contains__', '__getitem__', 'empty', 'size',
     'clear', 'swap', 'count', 'begin', 'end', 'rbegin', 'rend', 'erase', 'find', 'lower_bound',
     'upper_bound', 'equal_range', 'insert')]
@@ -287,11 +306,11 @@ class Planner:
     def owned_desc(self, ctype):
         """The descriptor of an object Python will own: types without a
         wrapper class get a deleter, so freeing them loses nothing."""
-        d = self.desc(ctype)
+        desc = self.desc(ctype)
         t = ctype.unconst()
         if t.kind in ('record', 'scalar', 'enum', 'string', 'vector', 'set') and t.name not in self.records:
-            self.owned.setdefault(d.mangled, t.cxx())
-        return d
+            self.owned.setdefault(desc.mangled, t.cxx())
+        return desc
 
     def use_container(self, t):
         t = t.unconst()
@@ -370,8 +389,8 @@ class Planner:
             ct = self.use_container(base)
             return ResultConversion('container', cxx=ct.cxx(), desc=self.elem_desc(ct))
         if t.kind == 'pointer':
-            d = self.owned_desc(t.inner) if owned else self.desc(t.inner)
-            return ResultConversion('pointer', desc=d, owned=owned)
+            desc = self.owned_desc(t.inner) if owned else self.desc(t.inner)
+            return ResultConversion('pointer', desc=desc, owned=owned)
         if t.kind == 'ref':
             return ResultConversion('ref', desc=self.desc(base), keep_parent=keep_parent)
         if base.kind == 'record':
@@ -415,8 +434,8 @@ class Planner:
             position += 1
         owned = func.facts.ownership == 'owned'
         if func.kind == 'ctor':
-            d = self.table.pointer_to(CType('record', cls.qname))
-            result = ResultConversion('new', desc=d, owned=True, cxx=cls.qname, no_shadow=True)
+            desc = self.table.pointer_to(CType('record', cls.qname))
+            result = ResultConversion('new', desc=desc, owned=True, cxx=cls.qname, no_shadow=True)
             target = cls.qname
         else:
             result = self.result(func.result, owned, keep_parent=self_arg is not None)
@@ -502,7 +521,7 @@ class Planner:
 
     def add_class(self, cls):
         chunk = cls.header
-        d = self.table.pointer_to(CType('record', cls.qname))
+        class_desc = self.table.pointer_to(CType('record', cls.qname))
         self.uses(chunk, CType('record', cls.qname))
         info = ShadowClass(cls.name, cls.qname, [b.qname.split('::')[-1] for b in cls.bases
                                                  if b.qname in self.model.by_qname],
@@ -530,14 +549,15 @@ class Planner:
             else:
                 info.methods.append(pyname)
         for fld in cls.fields:
-            self.add_field(cls, fld, d)
-            info.fields.append((fld.name, not fld.readonly))
+            self.add_field(cls, fld, class_desc)
+            info.fields.append(ShadowField(fld.name, not fld.readonly))
         if cls.public_dtor:
             self.wrappers.append(Wrapper('delete_' + cls.name, 'qw_delete_' + cls.name, cls.qname, chunk, 'delete',
-                                         desc=d, destroy_type=cls.qname, destroy_spelled=cls.qname + ' *'))
+                                         desc=class_desc, destroy_type=cls.qname,
+                                         destroy_spelled=cls.qname + ' *'))
             info.delete = 'delete_' + cls.name
         self.wrappers.append(Wrapper(cls.name + '_swigregister', 'qw_%s_swigregister' % cls.name, cls.qname,
-                                     chunk, 'register', desc=d))
+                                     chunk, 'register', desc=class_desc))
         self.shadow.append(info)
 
     def add_field(self, cls, fld, self_desc):
@@ -580,50 +600,51 @@ class Planner:
 
     def add_casts(self):
         for cls in self.model.classes:
-            d = self.table.pointer_to(CType('record', cls.qname))
-            for aq in self.ancestors(cls):
-                if aq not in self.model.by_qname:
+            derived = self.table.pointer_to(CType('record', cls.qname))
+            for ancestor in self.ancestors(cls):
+                if ancestor not in self.model.by_qname:
                     continue
-                bd = self.table.pointer_to(CType('record', aq))
-                bd.casts.append(Cast(d, 'qc_%s__to__%s' % (d.mangled, bd.mangled), cls.qname, aq))
+                base = self.table.pointer_to(CType('record', ancestor))
+                base.casts.append(Cast(derived, 'qc_%s__to__%s' % (derived.mangled, base.mangled), cls.qname,
+                                       ancestor))
 
     # -- containers ------------------------------------------------------------
     def add_container(self, cont):
         t = cont.ctype
         self.use_container(t)
         self.uses(cont.header, t)
-        cd = self.table.pointer_to(t)
-        ed = self.elem_desc(t)
+        container_desc = self.table.pointer_to(t)
+        element_desc = self.elem_desc(t)
         e = t.args[0]
         is_set = t.kind == 'set'
         slots = SET_SLOTS if is_set else VECTOR_SLOTS
         short = '%s< %s >' % ('std::set' if is_set else 'std::vector', e.spell())
-        ad = self.owned_desc(CType('record', 'std::allocator< %s >' % e.spell()))
-        itd = self.table.get('_p_swig__PySwigIterator', 'swig::PySwigIterator *')
+        allocator_desc = self.owned_desc(CType('record', 'std::allocator< %s >' % e.spell()))
+        iterator_desc = self.table.get('_p_swig__PySwigIterator', 'swig::PySwigIterator *')
         if e.kind == 'pointer':
             # The element's value_type shares the pointee's descriptor family.
-            vt = self.table.get('_%s__value_type' % t.mangle(), e.spell())
-            vt.add_human('%s::value_type' % short)
-            pd = self.table.pointer_to(e.inner)
-            vt.casts.append(Cast(pd))
-            pd.casts.append(Cast(vt))
-        names = ['%s_%s' % (cont.name, py) for py, _ in slots] + ['new_' + cont.name]
+            value_type = self.table.get('_%s__value_type' % t.mangle(), e.spell())
+            value_type.add_human('%s::value_type' % short)
+            pointee = self.table.pointer_to(e.inner)
+            value_type.casts.append(Cast(pointee))
+            pointee.casts.append(Cast(value_type))
+        names = ['%s_%s' % (cont.name, slot.method) for slot in slots] + ['new_' + cont.name]
         compare = self.table.pointer_to(CType('record', 'std::less< %s >' % e.spell())) if is_set else None
         plan = ContainerPlan(cont.name, cont.qname, cont.header, is_set, t.cxx(), short, slots, names,
-                             cd, ed, itd, ad, compare)
+                             container_desc, element_desc, iterator_desc, allocator_desc, compare)
         self.containers.append(plan)
         info = ShadowClass(cont.name, cont.qname, [], False, container=True, new='new_' + cont.name,
                            delete='delete_' + cont.name)
-        for (py, fn), name in zip(slots + [('new', 'new_')], names):
+        for slot, name in zip(slots + [ContainerSlot('new', 'new_')], names):
             self.wrappers.append(Wrapper(name, 'qw_' + name, cont.qname, cont.header, 'container-slot',
-                                         container=plan, slot_function=fn))
-            if py != 'new':
-                info.methods.append(py)
+                                         container=plan, slot_function=slot.function))
+            if slot.method != 'new':
+                info.methods.append(slot.method)
         self.wrappers.append(Wrapper('delete_' + cont.name, 'qw_delete_' + cont.name, cont.qname, cont.header,
-                                     'delete', desc=cd, destroy_type=t.spell(), destroy_spelled=short + ' *',
+                                     'delete', desc=container_desc, destroy_type=t.spell(), destroy_spelled=short + ' *',
                                      container=plan))
         self.wrappers.append(Wrapper(cont.name + '_swigregister', 'qw_%s_swigregister' % cont.name, cont.qname,
-                                     cont.header, 'register', desc=cd))
+                                     cont.header, 'register', desc=container_desc))
         self.shadow.append(info)
 
     # -- free functions --------------------------------------------------------
@@ -701,7 +722,7 @@ class Planner:
         values = self.add_values()
         descs = self.table.sorted()
         by_mangled = {d.mangled: d for d in descs}
-        deleters = [(by_mangled[m], cxx) for m, cxx in sorted(self.owned.items())]
+        deleters = [OwnedDeleter(by_mangled[m], cxx) for m, cxx in sorted(self.owned.items())]
         chunks = list(self.model.headers)
         includes = {}
         header_of = {c.qname: c.header for c in self.model.classes}

@@ -90,8 +90,9 @@ def shadow_text(plan):
             out.append('%s.%s = staticmethod(%s.%s_%s)' % (name, m, ext, name, m))
         for m in info.mixed:
             out.append('%s.%s = _either(%s.%s_%s)' % (name, m, ext, name, m))
-        for f, writable in info.fields:
-            if writable:
+        for fld in info.fields:
+            f = fld.name
+            if fld.writable:
                 out.append('%s.%s = property(%s.%s_%s_get, %s.%s_%s_set)' % (name, f, ext, name, f, ext, name, f))
             else:
                 out.append('%s.%s = property(%s.%s_%s_get)' % (name, f, ext, name, f))
