@@ -724,6 +724,12 @@ class Planner:
         by_mangled = {d.mangled: d for d in descs}
         deleters = [OwnedDeleter(by_mangled[m], cxx) for m, cxx in sorted(self.owned.items())]
         chunks = list(self.model.headers)
+        files = {}
+        for chunk in chunks:
+            other = files.setdefault(chunk_file_name(chunk), chunk)
+            if other != chunk:
+                raise SystemExit('headers %s and %s would share the wrapper file %s; rename one'
+                                 % (other, chunk, chunk_file_name(chunk)))
         includes = {}
         header_of = {c.qname: c.header for c in self.model.classes}
         for chunk in chunks:
