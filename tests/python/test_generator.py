@@ -356,6 +356,19 @@ class GeneratedFiles(unittest.TestCase):
             shutil.rmtree(tmp)
 
 
+class ModuleExports(unittest.TestCase):
+    def test_downcasts_are_exported_and_callable_from_native_code(self):
+        import ctypes
+        import _qorctl
+        lib = ctypes.CDLL(_qorctl.__file__)
+        for name in ("_Z10CastAdvIntPN7HostCtl3Adv14AdvancedOptionE",
+                     "_Z13CastAdvStringPN7HostCtl3Adv14AdvancedOptionE"):
+            fn = getattr(lib, name)
+            fn.restype = ctypes.c_void_p
+            self.assertIsNone(fn(None))
+        self.assertTrue(hasattr(lib, "init_qorctl"))
+
+
 class Fields(unittest.TestCase):
     def setUp(self):
         self.r = gf.Record()
