@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build demo check bench bench-lib clean sanitize refcheck leakcheck
+.PHONY: deps configure build demo check bench bench-lib clean sanitize refcheck leakcheck format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -59,6 +59,14 @@ bench-lib: deps
 	@cmake --build $(BUILD) -j$(JOBS) --target qorctl_libcost
 	@QORCTL_STATE=$(abspath $(BUILD))/bench-state.db QORCTL_CONFIG=$(abspath $(BUILD))/bench-host.conf \
 		$(BUILD)/bench/qorctl_libcost
+
+# Lists the C++ files that differ from .clang-format's style (and fails if
+# there are any). Not part of `make check`.
+CLANG_FORMAT ?= clang-format
+format-check:
+	@bad=0; for f in $$(git ls-files '*.cpp' '*.h'); do \
+	  if ! $(CLANG_FORMAT) --dry-run --Werror $$f >/dev/null 2>&1; then echo "not formatted: $$f"; bad=1; fi; \
+	done; exit $$bad
 
 clean:
 	rm -rf build build-asan build-dbg

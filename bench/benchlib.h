@@ -15,7 +15,7 @@
 #include "annotate.h"
 #include "types.h"
 
-#define BENCH_THROWS QC_ANNOTATE("throws:Bench::Error")
+#define BENCH_THROWS QC_THROWS_TYPE("Bench::Error")
 
 namespace Bench {
 
@@ -70,8 +70,8 @@ public:
 
     // The library's own widget, typed as the implementation and as the
     // interface (the same object).
-    static Bench::WidgetImpl *Shared();
-    static Bench::Widget *SharedWidget();
+    QC_BORROWED static Bench::WidgetImpl *Shared();
+    QC_BORROWED static Bench::Widget *SharedWidget();
 private:
     // Not copyable: the widget owns its items. (Declared private rather than
     // deleted: the generator binds a deleted copy constructor.)

@@ -1,26 +1,76 @@
 // Facts about the library's declarations that C++ cannot state itself, read
 // by the binding generator. They expand to nothing in ordinary builds.
 //
-// Put an annotation first in the declaration it describes:
-//     HC_THROWS virtual void Refresh() = 0;
+// Binding facts: which library exceptions a call declares (its wrapper
+// catches them and raises them into Python; any other exception becomes
+// RuntimeError) and who owns a returned pointer. Most declarations need no
+// annotation, because the generator applies a policy:
+//
+//   1. An override has the facts of the method it overrides (same name and
+//      signature, found through all bases, virtual bases included).
+//   2. A class may set defaults for itself and every class derived from it:
+//          class QC_VIRTUALS_THROW(HC_EXCEPTION) HostCtlObject { ... };
+//      QC_VIRTUALS_THROW covers virtual methods, QC_ALL_THROW every method
+//      and static member. Constructors always state their own facts.
+//   3. A namespace may set defaults for what is declared in it (and in its
+//      inner namespaces; free functions too), once, anywhere inside it:
+//          namespace Foo { QC_NAMESPACE_DEFAULTS(QC_ALL_THROW(HC_EXCEPTION)) }
+//   4. Otherwise a call declares no exception and a pointer result is
+//      borrowed (the library keeps the object).
+//
+// Annotate a declaration only where it differs: HC_THROWS, QC_THROWS or
+// QC_THROWS_TYPE(type) to declare exceptions, QC_NOTHROW to declare none,
+// QC_OWNED / QC_BORROWED for a pointer result. Put it first:
+//     QC_NOTHROW virtual std::string GetName() const = 0;
 //     QC_OWNED static Foo *Make();
+//
+// The generator stops, naming file and line, when
+//   - an override declares an exception that the method it overrides does
+//     not (an override may declare fewer or narrower exceptions);
+//   - an override's result ownership differs from its base's;
+//   - a pointer result that the library may have allocated has no ownership
+//     fact: results of static members and free functions, and of methods
+//     whose names start with Create, Clone, Copy, Make, New or Duplicate.
+// Where the bindings must differ from the base on purpose, say so with
+// QC_BASE_DIFFERS next to the facts. `qorgen.py --redundant` lists
+// annotations that state only what the policy supplies anyway.
 #ifndef HOSTCTL_ANNOTATE_H
 #define HOSTCTL_ANNOTATE_H
 
 #ifdef QORCTL_CODEGEN
 #define QC_ANNOTATE(text) __attribute__((annotate(text)))
+#define QC_CONCAT_(a, b) a##b
+#define QC_CONCAT(a, b) QC_CONCAT_(a, b)
+// An empty declaration that carries the namespace's defaults.
+#define QC_NAMESPACE_DEFAULTS(facts) struct facts QC_CONCAT(qc_namespace_defaults_, __COUNTER__);
 #else
 #define QC_ANNOTATE(text)
+#define QC_NAMESPACE_DEFAULTS(facts)
 #endif
 
-// The method declares HostCtl::Lib::HostCtlException (the wrapper catches it
-// and raises it into Python).
-#define HC_THROWS QC_ANNOTATE("throws:HostCtl::Lib::HostCtlException")
-// The method declares QorCtl::Lib::QorCtlException (and HostCtlException).
-#define QC_THROWS QC_ANNOTATE("throws:QorCtl::Lib::QorCtlException") \
-    QC_ANNOTATE("throws:HostCtl::Lib::HostCtlException")
-// A returned pointer belongs to the caller (Python owns it).
+// The library's exception types, as the facts name them.
+#define HC_EXCEPTION "HostCtl::Lib::HostCtlException"
+#define QC_EXCEPTION "QorCtl::Lib::QorCtlException"
+
+// The call declares the given exception type (a string).
+#define QC_THROWS_TYPE(type) QC_ANNOTATE("throws:" type)
+// The call declares HostCtl::Lib::HostCtlException.
+#define HC_THROWS QC_THROWS_TYPE(HC_EXCEPTION)
+// The call declares QorCtl::Lib::QorCtlException (and HostCtlException).
+#define QC_THROWS QC_THROWS_TYPE(QC_EXCEPTION) QC_THROWS_TYPE(HC_EXCEPTION)
+// The call declares no exception, whatever the defaults say.
+#define QC_NOTHROW QC_ANNOTATE("nothrow")
+// A returned pointer belongs to the caller (Python owns it) / to the library.
 #define QC_OWNED QC_ANNOTATE("owned")
+#define QC_BORROWED QC_ANNOTATE("borrowed")
+// This override's facts differ from its base's on purpose.
+#define QC_BASE_DIFFERS QC_ANNOTATE("base-differs")
+
+// Defaults of a class (and its derived classes) or, inside
+// QC_NAMESPACE_DEFAULTS, of a namespace.
+#define QC_VIRTUALS_THROW(type) QC_ANNOTATE("default-throws:virtual:" type)
+#define QC_ALL_THROW(type) QC_ANNOTATE("default-throws:all:" type)
+
 // Not bound into Python.
 #define QC_HIDDEN QC_ANNOTATE("hidden")
 // Bind under another Python name (methods: the part after "<Class>_").

@@ -46,24 +46,24 @@ class Host;
 class HostFactory {
 public:
     // The host this process controls (owned by the library).
-    HC_THROWS static HostCtl::Host *GetHost();
+    HC_THROWS QC_BORROWED static HostCtl::Host *GetHost();
 };
 
 class Host : public virtual HostCtl::Lib::HostCtlObject {
 public:
-    HC_THROWS virtual HostCtl::Hardware::HardwareInfo *GetHardwareInfo() = 0;
-    HC_THROWS virtual HostCtl::Resource::ResourceInfo *GetResourceInfo() = 0;
-    HC_THROWS virtual HostCtl::Storage::StorageInfo *GetStorageInfo() = 0;
-    HC_THROWS virtual HostCtl::Network::NetworkInfo *GetNetworkInfo() = 0;
+    virtual HostCtl::Hardware::HardwareInfo *GetHardwareInfo() = 0;
+    virtual HostCtl::Resource::ResourceInfo *GetResourceInfo() = 0;
+    virtual HostCtl::Storage::StorageInfo *GetStorageInfo() = 0;
+    virtual HostCtl::Network::NetworkInfo *GetNetworkInfo() = 0;
     // The root branch of the advanced-option tree.
-    HC_THROWS virtual HostCtl::Adv::AdvancedOptionBranch *GetAdvancedOptions() = 0;
-    HC_THROWS virtual HostCtl::Security::QorAccessInfo *GetQorAccessInfo() = 0;
-    HC_THROWS virtual HostCtl::Security::SecurityInfo *GetSecurityInfo() = 0;
-    HC_THROWS virtual HostCtl::System::SystemInfo *GetSystemInfo() = 0;
-    HC_THROWS virtual HostCtl::Drivers::DeviceInfo *GetDeviceInfo() = 0;
-    HC_THROWS virtual HostCtl::Melvar::MelvarInfo *GetMelvarInfo() = 0;
-    HC_THROWS virtual HostCtl::Orlume::OrlumeInfo *GetOrlumeInfo() = 0;
-    HC_THROWS virtual HostCtl::Graphics::GraphicsInfo *GetGraphicsInfo() = 0;
+    virtual HostCtl::Adv::AdvancedOptionBranch *GetAdvancedOptions() = 0;
+    virtual HostCtl::Security::QorAccessInfo *GetQorAccessInfo() = 0;
+    virtual HostCtl::Security::SecurityInfo *GetSecurityInfo() = 0;
+    virtual HostCtl::System::SystemInfo *GetSystemInfo() = 0;
+    virtual HostCtl::Drivers::DeviceInfo *GetDeviceInfo() = 0;
+    virtual HostCtl::Melvar::MelvarInfo *GetMelvarInfo() = 0;
+    virtual HostCtl::Orlume::OrlumeInfo *GetOrlumeInfo() = 0;
+    virtual HostCtl::Graphics::GraphicsInfo *GetGraphicsInfo() = 0;
 };
 
 }  // namespace HostCtl
@@ -77,21 +77,21 @@ public:
     HostImpl();
     HostImpl(QorCtl::HostImpl const &other);
 
-    HC_THROWS HostCtl::Hardware::HardwareInfo *GetHardwareInfo() override;
-    HC_THROWS HostCtl::Resource::ResourceInfo *GetResourceInfo() override;
-    HC_THROWS HostCtl::Storage::StorageInfo *GetStorageInfo() override;
-    HC_THROWS HostCtl::Network::NetworkInfo *GetNetworkInfo() override;
-    HC_THROWS HostCtl::Adv::AdvancedOptionBranch *GetAdvancedOptions() override;
-    HC_THROWS HostCtl::Security::QorAccessInfo *GetQorAccessInfo() override;
-    HC_THROWS HostCtl::Security::SecurityInfo *GetSecurityInfo() override;
-    HC_THROWS HostCtl::System::SystemInfo *GetSystemInfo() override;
-    HC_THROWS HostCtl::Drivers::DeviceInfo *GetDeviceInfo() override;
-    HC_THROWS HostCtl::Melvar::MelvarInfo *GetMelvarInfo() override;
-    HC_THROWS HostCtl::Orlume::OrlumeInfo *GetOrlumeInfo() override;
-    HC_THROWS HostCtl::Graphics::GraphicsInfo *GetGraphicsInfo() override;
-    HC_THROWS void Refresh() override;
-    HC_THROWS void LoadConfig() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    HostCtl::Hardware::HardwareInfo *GetHardwareInfo() override;
+    HostCtl::Resource::ResourceInfo *GetResourceInfo() override;
+    HostCtl::Storage::StorageInfo *GetStorageInfo() override;
+    HostCtl::Network::NetworkInfo *GetNetworkInfo() override;
+    HostCtl::Adv::AdvancedOptionBranch *GetAdvancedOptions() override;
+    HostCtl::Security::QorAccessInfo *GetQorAccessInfo() override;
+    HostCtl::Security::SecurityInfo *GetSecurityInfo() override;
+    HostCtl::System::SystemInfo *GetSystemInfo() override;
+    HostCtl::Drivers::DeviceInfo *GetDeviceInfo() override;
+    HostCtl::Melvar::MelvarInfo *GetMelvarInfo() override;
+    HostCtl::Orlume::OrlumeInfo *GetOrlumeInfo() override;
+    HostCtl::Graphics::GraphicsInfo *GetGraphicsInfo() override;
+    void Refresh() override;
+    void LoadConfig() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
     // Drops the host's live state and boots it again, as a machine's reboot
     // does: the built-in default host, then the saved configuration file if
     // there is one, in one step seen by every process. Throws

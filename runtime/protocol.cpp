@@ -75,6 +75,22 @@ bool Unpack(PyObject *args, const char *format, Py_ssize_t n, PyObject **o) {
     }
 }
 
+bool UnpackNamed(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o) {
+    if (PyTuple_Check(args) && PyTuple_GET_SIZE(args) == n) {
+        for (Py_ssize_t i = 0; i < n; ++i) o[i] = PyTuple_GET_ITEM(args, i);
+        return true;
+    }
+    std::string format(static_cast<size_t>(n), 'O');
+    format += ':';
+    format += fn;
+    return Unpack(args, format.c_str(), n, o);
+}
+
+bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void **self, swig_type_info *ty,
+                const char *type) {
+    return UnpackNamed(args, fn, n, o) && ArgSelf(o[0], self, ty, fn, type);
+}
+
 bool ArgSelf(PyObject *obj, void **out, swig_type_info *ty, const char *fn, const char *type) {
     // ArgRef for argument 1, without the intermediate calls: every method
     // call passes through here.
@@ -181,6 +197,13 @@ PyObject *RaiseStdOutOfRange(const char *what) {
 PyObject *RaiseStdInvalidArgument(const char *what) {
     PyErr_SetString(PyExc_ValueError, what);
     return nullptr;
+}
+
+bool TakeForDelete(PyObject *args, void **out, swig_type_info *ty, const char *fn, const char *type) {
+    std::string format = std::string("O:") + fn;
+    PyObject *obj;
+    if (!PyArg_ParseTuple(args, format.c_str(), &obj)) return false;
+    return ArgPtr(obj, out, ty, fn, 1, type, POINTER_DISOWN | POINTER_DESTROY);
 }
 
 PyObject *RaiseForeign() {

@@ -243,6 +243,12 @@ PyObject *NoneResult();
 // own message when the count is wrong.
 bool Unpack(PyObject *args, const char *format, Py_ssize_t n, PyObject **o);
 
+// Unpack with the format made from the wrapper's name: n "O"s, ':', fn.
+bool UnpackNamed(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o);
+// UnpackNamed, then o[0] converted as the method's self (ArgSelf).
+bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void **self, swig_type_info *ty,
+                const char *type);
+
 // Message patterns.
 PyObject *ArgError(int code, const char *fn, int argn, const char *type);
 PyObject *NullRefError(const char *fn, int argn, const char *type);
@@ -323,6 +329,25 @@ PyObject *RaiseStdInvalidArgument(const char *what);  // ValueError
 // Called inside a catch (...) block: an exception the method does not
 // declare becomes RuntimeError with its what() text.
 PyObject *RaiseForeign();
+
+// ---- Templates the generated wrappers instantiate --------------------------
+// Parses the one argument of delete_<Class> ("O:<fn>") and takes the object
+// from Python: it is disowned and marked dead. An object Python does not own
+// is refused. *out may be null (None).
+bool TakeForDelete(PyObject *args, void **out, swig_type_info *ty, const char *fn, const char *type);
+
+// The whole of delete_<Class>.
+template <class T>
+PyObject *DeleteObject(PyObject *args, swig_type_info *ty, const char *fn, const char *type) {
+    void *p;
+    if (!TakeForDelete(args, &p, ty, fn, type)) return nullptr;
+    try {
+        delete static_cast<T *>(p);
+    } catch (...) {
+        return RaiseForeign();
+    }
+    return NoneResult();
+}
 
 }  // namespace qr
 

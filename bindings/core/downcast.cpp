@@ -1,7 +1,5 @@
-// The module's own downcast functions. They are part of _qorctl itself and
-// exported from it under their C++ names, so other native code that loads
-// the module can call them; they are also bound as Python functions.
-#include "adv/option_impl.h"
+// The module's own downcast functions (see downcast.h).
+#include "downcast.h"
 
 #define QORCTL_EXPORT __attribute__((visibility("default")))
 

@@ -28,19 +28,19 @@ struct BranchCell;
 class AdvancedOptionImpl : public virtual HostCtl::Adv::AdvancedOption,
                            public virtual QorCtl::Lib::QorCtlObject {
 public:
-    HC_THROWS std::string GetOptionName() override;
-    HC_THROWS std::string GetOptionPath() override;
-    HC_THROWS std::string GetDescription() override;
-    HC_THROWS void SetToDefault() override;
-    HC_THROWS void Refresh() override;
+    std::string GetOptionName() override;
+    std::string GetOptionPath() override;
+    std::string GetDescription() override;
+    void SetToDefault() override;
+    void Refresh() override;
     // Hidden options are left out of AdvancedOptionBranch::GetOptions().
-    HC_THROWS virtual bool IsHidden();
+    virtual bool IsHidden();
     // The option's path.
     std::string GetName() const override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
     // The library's object for a path such as "/Net/TcpipHeapSize" (the
     // leading '/' may be left out).
-    HC_THROWS static HostCtl::Adv::AdvancedOption *FindOption(std::string const &path);
+    HC_THROWS QC_BORROWED static HostCtl::Adv::AdvancedOption *FindOption(std::string const &path);
 
 protected:
     // A handle on option name in the branch whose path components are
@@ -63,15 +63,15 @@ public:
     AdvancedIntegerOptionImpl(std::vector<std::string> const &branch, std::string const &name);
     AdvancedIntegerOptionImpl(QorCtl::Adv::AdvancedIntegerOptionImpl const &other);
 
-    HC_THROWS uint32 GetDefaultValue() override;
-    HC_THROWS uint32 GetMinimum() override;
-    HC_THROWS uint32 GetMaximum() override;
-    HC_THROWS uint32 GetValue() override;
-    HC_THROWS void SetValue(uint32 value) override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
-    HC_THROWS bool IsHidden() override;
-    HC_THROWS void SetToDefault() override;
-    HC_THROWS void Refresh() override;
+    uint32 GetDefaultValue() override;
+    uint32 GetMinimum() override;
+    uint32 GetMaximum() override;
+    uint32 GetValue() override;
+    void SetValue(uint32 value) override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    bool IsHidden() override;
+    void SetToDefault() override;
+    void Refresh() override;
     std::string GetName() const override;
 };
 
@@ -81,14 +81,14 @@ public:
     AdvancedStringOptionImpl(std::vector<std::string> const &branch, std::string const &name);
     AdvancedStringOptionImpl(QorCtl::Adv::AdvancedStringOptionImpl const &other);
 
-    HC_THROWS std::string GetDefaultValue() override;
-    HC_THROWS std::string GetValidCharacters() override;
-    HC_THROWS std::string GetValue() override;
-    HC_THROWS void SetValue(std::string const &value) override;
-    HC_THROWS bool IsHidden() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
-    HC_THROWS void SetToDefault() override;
-    HC_THROWS void Refresh() override;
+    std::string GetDefaultValue() override;
+    std::string GetValidCharacters() override;
+    std::string GetValue() override;
+    void SetValue(std::string const &value) override;
+    bool IsHidden() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void SetToDefault() override;
+    void Refresh() override;
     std::string GetName() const override;
 };
 
@@ -102,16 +102,16 @@ public:
     AdvancedOptionBranchImpl(std::vector<std::string> const &path, std::string const &name);
     AdvancedOptionBranchImpl(QorCtl::Adv::AdvancedOptionBranchImpl const &other);
 
-    HC_THROWS std::string GetBranchName() override;
-    HC_THROWS std::vector<HostCtl::Adv::AdvancedOption *> GetOptions() override;
-    HC_THROWS HostCtl::Adv::AdvancedOption *GetOptionByName(std::string const &name) override;
-    HC_THROWS std::vector<HostCtl::Adv::AdvancedOptionBranch *> GetBranches() override;
-    HC_THROWS HostCtl::Adv::AdvancedOptionBranch *GetBranchByName(std::string const &name) override;
+    std::string GetBranchName() override;
+    std::vector<HostCtl::Adv::AdvancedOption *> GetOptions() override;
+    HostCtl::Adv::AdvancedOption *GetOptionByName(std::string const &name) override;
+    std::vector<HostCtl::Adv::AdvancedOptionBranch *> GetBranches() override;
+    HostCtl::Adv::AdvancedOptionBranch *GetBranchByName(std::string const &name) override;
     // The branch's options; hidden ones too when includeHidden is set.
-    HC_THROWS virtual std::vector<HostCtl::Adv::AdvancedOption *> GetOptions(bool includeHidden);
+    virtual std::vector<HostCtl::Adv::AdvancedOption *> GetOptions(bool includeHidden);
     // The branch with its options and, recursively, its sub-branches.
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
-    HC_THROWS void Refresh() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void Refresh() override;
     // The branch's path, "/Net" ("/" for the root).
     std::string GetName() const override;
 
@@ -127,9 +127,7 @@ private:
 }  // namespace Adv
 }  // namespace QorCtl
 
-// Run-time checked downcasts from an option to its implementation: null for
-// a null argument or an option of the other kind.
-QorCtl::Adv::AdvancedIntegerOptionImpl *CastAdvInt(HostCtl::Adv::AdvancedOption *option);
-QorCtl::Adv::AdvancedStringOptionImpl *CastAdvString(HostCtl::Adv::AdvancedOption *option);
+// The downcasts CastAdvInt and CastAdvString belong to the _qorctl module,
+// not to the library: bindings/core/downcast.h.
 
 #endif

@@ -39,22 +39,24 @@ class ConfigFile;
 namespace HostCtl {
 namespace Lib {
 
-class HostCtlObject {
+// Every virtual method of a host object declares HostCtlException unless
+// marked otherwise; overrides in derived classes inherit their facts.
+class QC_VIRTUALS_THROW(HC_EXCEPTION) HostCtlObject {
 public:
     virtual ~HostCtlObject();
     // Re-reads the object from the host; throws if it no longer exists.
-    HC_THROWS virtual void Refresh() = 0;
+    virtual void Refresh() = 0;
     // Writes the host's configuration to the configuration file.
-    HC_THROWS virtual void SaveConfig() = 0;
+    virtual void SaveConfig() = 0;
     // Replaces the host's configuration by the one in the configuration
     // file; a file that fails any check is refused and nothing changes.
-    HC_THROWS virtual void LoadConfig() = 0;
+    virtual void LoadConfig() = 0;
     // Writes the object as indented "label: value" lines.
-    HC_THROWS virtual void Print(std::ostream &out) = 0;
+    virtual void Print(std::ostream &out) = 0;
     // The object's name (for options and branches, their path).
-    virtual std::string GetName() const = 0;
+    QC_NOTHROW virtual std::string GetName() const = 0;
     // The objects below this one; they belong to the library.
-    HC_THROWS virtual std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() = 0;
+    virtual std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() = 0;
 };
 
 }  // namespace Lib
@@ -71,20 +73,20 @@ public:
     // any object does the same.
     HC_THROWS static void Init();
 
-    HC_THROWS void Refresh() override = 0;
-    HC_THROWS void SaveConfig() override;
-    HC_THROWS void LoadConfig() override;
-    HC_THROWS void Print(std::ostream &out) override;
+    void Refresh() override = 0;
+    void SaveConfig() override;
+    void LoadConfig() override;
+    void Print(std::ostream &out) override;
     std::string GetName() const override = 0;
-    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
     // Prints under a heading line "label:" (none when label is empty), every
     // line starting with prefix.
-    HC_THROWS virtual void Print(std::ostream &out, std::string label, std::string prefix);
+    virtual void Print(std::ostream &out, std::string label, std::string prefix);
     // Prints through printer; a null printer prints to standard output.
-    HC_THROWS virtual void Print(QorCtl::Util::ObjectPrinter *printer) = 0;
+    virtual void Print(QorCtl::Util::ObjectPrinter *printer) = 0;
     // Chooses the configuration file for the whole host; an empty path goes
     // back to QORCTL_CONFIG or the default.
-    virtual void SetConfigFile(std::string path);
+    QC_NOTHROW virtual void SetConfigFile(std::string path);
 
     void MarkConfigDirty() {}
     bool IsConfigDirty() { return true; }

@@ -157,7 +157,7 @@ class MacAddressGenerator {
 public:
     virtual ~MacAddressGenerator();
     // The library's generator.
-    static QorCtl::Network::MacAddressGenerator *GetSingleton();
+    QC_BORROWED static QorCtl::Network::MacAddressGenerator *GetSingleton();
     // Addresses for the host virtual NIC, the console interface and the
     // backup address of the interface name (not empty).
     HC_THROWS HostCtl::Network::MacAddress GenerateQorNicMacAddr(std::string const &name);

@@ -35,26 +35,27 @@ namespace Network {
 // Both throw HostCtlException for a null branch, a value that does not
 // parse or is refused by the policy (the policy is then untouched), and
 // Save for a teaming policy outside the known values.
-class NetworkPolicySerializer {
+// Every function of the serializer declares HostCtlException.
+class QC_ALL_THROW(HC_EXCEPTION) NetworkPolicySerializer {
 public:
     // Names of the teaming policies, indexed by TeamPolicyType.
     static char const *TeamPolicyStr[];
 
     NetworkPolicySerializer();
-    HC_THROWS static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpConfig &policy);
-    HC_THROWS static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpRouting &policy);
-    HC_THROWS static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::LinkCriteriaSelectionPolicy &policy);
-    HC_THROWS static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicCapabilities &policy);
-    HC_THROWS static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicTeamingPolicy &policy);
-    HC_THROWS static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::PortSecurityPolicy &policy);
-    HC_THROWS static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::ShapingPolicy &policy);
-    HC_THROWS static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpConfig &policy);
-    HC_THROWS static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpRouting &policy);
-    HC_THROWS static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::LinkCriteriaSelectionPolicy &policy);
-    HC_THROWS static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicCapabilities &policy);
-    HC_THROWS static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicTeamingPolicy &policy);
-    HC_THROWS static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::PortSecurityPolicy &policy);
-    HC_THROWS static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::ShapingPolicy &policy);
+    static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpConfig &policy);
+    static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpRouting &policy);
+    static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::LinkCriteriaSelectionPolicy &policy);
+    static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicCapabilities &policy);
+    static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicTeamingPolicy &policy);
+    static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::PortSecurityPolicy &policy);
+    static bool LoadConfiguration(ConfigBranchPtr branch, HostCtl::Network::ShapingPolicy &policy);
+    static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpConfig &policy);
+    static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::IpRouting &policy);
+    static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::LinkCriteriaSelectionPolicy &policy);
+    static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicCapabilities &policy);
+    static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::NicTeamingPolicy &policy);
+    static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::PortSecurityPolicy &policy);
+    static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::ShapingPolicy &policy);
 };
 
 } // namespace Network

@@ -84,10 +84,10 @@ public:
 
     // Adds port group name to the switch named vswitch, as
     // VirtualSwitch::AddPortGroup does.
-    HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroup(std::string name,
+    QC_BORROWED HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroup(std::string name,
                                                                   std::string vswitch);
     // The same with its four configured policies, all in one change.
-    HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroupEx(
+    QC_BORROWED HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroupEx(
         std::string const &name, std::string const &vswitch,
         HostCtl::Network::NicTeamingPolicy const &teaming,
         HostCtl::Network::PortSecurityPolicy const &security,

@@ -174,7 +174,7 @@ public:
 
     // Adds a standard switch to the host, as VirtualSwitchInfo does, and
     // returns the library's object for it.
-    HC_THROWS static QorCtl::Network::VirtualSwitchImpl *CreateVirtualSwitch(std::string name,
+    QC_BORROWED HC_THROWS static QorCtl::Network::VirtualSwitchImpl *CreateVirtualSwitch(std::string name,
                                                                           uint32 ports);
 
     HC_THROWS std::vector<HostCtl::Network::PortGroup *> GetPortGroups() override;

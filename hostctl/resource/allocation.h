@@ -143,7 +143,8 @@ public:
     // Valid as an allocation, and the units (when set) are CPU units.
     bool IsValid() const override;
     // Throws HostCtlException for a unit that is not a CPU unit.
-    HC_THROWS void SetUnits(HostCtl::Resource::ResourceAllocation::ResourceUnits units) override;
+    // The base binds SetUnits without a catch; these two catch.
+    HC_THROWS QC_BASE_DIFFERS void SetUnits(HostCtl::Resource::ResourceAllocation::ResourceUnits units) override;
 };
 
 // A memory allocation: units percent, basic shares, MB, KB, pages or bytes.
@@ -157,7 +158,8 @@ public:
     // Valid as an allocation, and the units (when set) are memory units.
     bool IsValid() const override;
     // Throws HostCtlException for a unit that is not a memory unit.
-    HC_THROWS void SetUnits(HostCtl::Resource::ResourceAllocation::ResourceUnits units) override;
+    // The base binds SetUnits without a catch; these two catch.
+    HC_THROWS QC_BASE_DIFFERS void SetUnits(HostCtl::Resource::ResourceAllocation::ResourceUnits units) override;
 };
 
 // The disk bandwidth shares of a virtual machine on one disk. A new one

@@ -103,7 +103,7 @@ public:
 
     // The library's object for the device named name (see the
     // constructor).
-    HC_THROWS static QorCtl::Storage::LunImpl *GetLun(std::string name, bool anyName = false);
+    QC_BORROWED HC_THROWS static QorCtl::Storage::LunImpl *GetLun(std::string name, bool anyName = false);
     // The device's identifier for any of its names; throws when none.
     HC_THROWS static std::string ResolveRuntimeLunName(std::string const &name);
     // A LunStatus for the host's numeric device state (0 on, 1 off, 2 dead,

@@ -86,9 +86,9 @@ public:
     // The device's unique identifier.
     HC_THROWS virtual std::string GetDeviceUid();
     // The library's path with this identifier (GetIdentifier).
-    HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPathByUid(std::string uid);
+    QC_BORROWED HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPathByUid(std::string uid);
     // The library's path with this runtime name.
-    HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPath(std::string name);
+    QC_BORROWED HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPath(std::string name);
     // Re-reads the path; throws once it is gone.
     HC_THROWS void Refresh() override;
     // Re-reads the path's configuration (its on/off state): as Refresh.

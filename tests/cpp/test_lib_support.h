@@ -12,6 +12,7 @@
 #include "../../libqorctl/host/model.h"
 #include "../../libqorctl/host/store.h"
 #include "adv/option_impl.h"
+#include "downcast.h"
 #include "host.h"
 #include "lib/exception.h"
 

@@ -28,6 +28,21 @@ std::string Square::Describe() {
 }
 uint32 Square::GetSides() { return 4; }
 std::string Square::GetName() const { return name_; }
+uint32 Square::Area(uint32 limit) {
+    if (side_ * side_ > limit) throw Error("area over " + std::to_string(limit));
+    return side_ * side_;
+}
+Shape *Square::Clone() { return new Square(*this); }
+Tile::Tile(uint32 side) : Square(side, "tile") {}
+uint32 Tile::Area(uint32 limit) { return Square::Area(limit + 1) - 1; }
+namespace Checks {
+uint32 Checked(uint32 n) {
+    if (!n) throw Error("zero");
+    return n;
+}
+uint32 Unchecked(uint32 n) { return Checked(n); }
+}  // namespace Checks
+
 void Square::SetSide(uint32 side) {
     if (side == 0) throw Error("side must be positive");
     if (side == 13) throw std::runtime_error("unlucky side");

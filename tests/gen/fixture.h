@@ -10,7 +10,7 @@
 #include "annotate.h"
 #include "types.h"
 
-#define FX_THROWS QC_ANNOTATE("throws:Fx::Error")
+#define FX_THROWS QC_THROWS_TYPE("Fx::Error")
 
 #define FX_LIMIT 42
 #define FX_LABEL "fixture"
@@ -37,6 +37,9 @@ public:
     virtual int GetKind() const = 0;
     virtual std::string Describe() = 0;
     static int Count();
+    // Facts that overrides inherit through the virtual bases below.
+    FX_THROWS virtual uint32 Area(uint32 limit) = 0;
+    QC_OWNED virtual Shape *Clone() = 0;
 };
 
 class Named {
@@ -60,6 +63,8 @@ public:
     std::string Describe() override;
     uint32 GetSides() override;
     std::string GetName() const override;
+    uint32 Area(uint32 limit) override;
+    Shape *Clone() override;
     FX_THROWS void SetSide(uint32 side);
     uint32 GetSide() const;
     void Scale(uint32 factor, bool round = true, int32 offset = 0);
@@ -69,7 +74,7 @@ public:
     // The square's own label list, by pointer (borrowed).
     std::vector< std::string > *Labels();
     std::vector< Shape * > Pieces();
-    static Square *Largest();
+    QC_BORROWED static Square *Largest();
     QC_OWNED static Square *Make(uint32 side);
     std::string Pick(Shape *shape);
     std::string Pick(std::string const &text);
@@ -78,13 +83,27 @@ public:
     int64 Shift(int64 v, uint8 bits, uint16 mask, char tag, Bool flag);
     bool operator==(Square const &other) const;
     // The same objects under a name of their own (no class, no casts).
-    QC_RESULT_NAME("Square") static Square *Unnamed();
+    QC_RESULT_NAME("Square") QC_BORROWED static Square *Unnamed();
     std::string Measure(QC_NAME("Square") Square const &other);
 private:
     uint32 side_;
     std::string name_;
     std::vector< std::string > labels_;
 };
+
+// Three virtual levels below Shape: Area's facts come from Shape.
+class Tile : public virtual Square {
+public:
+    explicit Tile(uint32 side);
+    uint32 Area(uint32 limit) override;
+};
+
+// Everything in this namespace declares Fx::Error unless marked otherwise.
+namespace Checks {
+QC_NAMESPACE_DEFAULTS(QC_ALL_THROW("Fx::Error"))
+uint32 Checked(uint32 n);
+QC_NOTHROW uint32 Unchecked(uint32 n);
+}  // namespace Checks
 
 struct Point {
     int x;

@@ -1,5 +1,10 @@
 """The generator's wrapper shapes, seen from Python through the fixture
 module built from tests/gen/fixture.h."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
 import unittest
 
 import _genfixture as G
@@ -231,6 +236,165 @@ class Exceptions(unittest.TestCase):
         with self.assertRaises(RuntimeError) as cm:
             gf.Square(1).SetSide(13)
         self.assertEqual(str(cm.exception), "unlucky side")
+
+
+class BindingPolicy(unittest.TestCase):
+    """Facts the headers leave to the policy: inherited by overrides,
+    supplied by a namespace's defaults."""
+
+    def test_override_inherits_exceptions_through_virtual_bases(self):
+        # Square is two virtual levels below Shape, Tile three; neither
+        # annotates Area.
+        for obj, area in ((gf.Square(3), 9), (gf.Tile(3), 8)):
+            self.assertEqual(obj.Area(100), area)
+            with self.assertRaises(gf.Error) as cm:
+                obj.Area(2)
+            self.assertTrue(str(cm.exception).startswith("area over "))
+
+    def test_override_inherits_ownership(self):
+        copy = gf.Square(4, "four").Clone()
+        self.assertTrue(copy.thisown)
+        self.assertEqual(copy.Describe(), "four copy 4")
+
+    def test_namespace_default_and_its_exception(self):
+        self.assertEqual(gf.Checked(5), 5)
+        with self.assertRaises(gf.Error):
+            gf.Checked(0)
+        # Marked otherwise: the same library exception is not translated.
+        with self.assertRaises(RuntimeError) as cm:
+            gf.Unchecked(0)
+        self.assertEqual(str(cm.exception), "zero")
+
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def run_generator(root, headers, out=None):
+    """Runs the generator over the headers, (name, text) pairs written into
+    root and listed in that order; returns (exit status, standard error)."""
+    os.mkdir(os.path.join(root, "b"))
+    for name, text in headers:
+        with open(os.path.join(root, name), "w") as f:
+            f.write(text)
+    with open(os.path.join(root, "b", "headers.txt"), "w") as f:
+        f.write("".join(name + "\n" for name, _ in headers))
+    cmd = [os.environ.get("QORCTL_PYTHON3", "/usr/bin/python3"), os.path.join(SOURCE, "codegen", "qorgen.py"),
+           "--module", "_bad", "--include", root, "--bindings", os.path.join(root, "b"),
+           "-I", os.path.join(SOURCE, "hostctl")]
+    if out:
+        cmd += ["--out", out, "--shadow", os.path.join(out, "bad.py")]
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    _, err = p.communicate()
+    return p.returncode, err
+
+
+class GeneratorRefuses(unittest.TestCase):
+    """The generator stops on facts that cannot be right, naming the place."""
+    HEAD = ('#include "annotate.h"\n'
+            'namespace Bad {\n'
+            'class Error {};\n')
+    CASES = [
+        # (declarations, line of the fault, expected words)
+        ('class Base { public: virtual ~Base(); virtual void Run(); };\n'
+         'class Derived : public virtual Base { public:\n'
+         '    QC_THROWS_TYPE("Bad::Error") void Run() override; };\n',
+         6, "Bad::Derived::Run: declares Bad::Error, which the method it overrides (Bad::Base::Run at "),
+        ('class Base { public: virtual ~Base(); QC_OWNED virtual Base *Copy(); };\n'
+         'class Mid : public virtual Base {};\n'
+         'class Derived : public virtual Mid { public:\n'
+         '    QC_BORROWED Base *Copy() override; };\n',
+         7, "Bad::Derived::Copy: its result is borrowed, but the method it overrides (Bad::Base::Copy at "),
+        ('class Base { public: static Base *Make(); };\n',
+         4, "Bad::Base::Make: returns a pointer the library may allocate; state its ownership"),
+        ('Error *NewError();\n',
+         4, "Bad::NewError: returns a pointer the library may allocate"),
+    ]
+
+    def generate(self, text):
+        tmp = tempfile.mkdtemp()
+        try:
+            rc, err = run_generator(tmp, [("bad.h", self.HEAD + text + "}\n")])
+            return rc, err, os.path.join(tmp, "bad.h")
+        finally:
+            shutil.rmtree(tmp)
+
+    def test_refused_with_file_and_line(self):
+        for text, line, words in self.CASES:
+            rc, err, path = self.generate(text)
+            self.assertEqual(rc, 1, err)
+            self.assertIn("%s:%d: %s" % (path, line, words), err)
+
+    def test_stated_facts_are_accepted(self):
+        rc, err, _ = self.generate(
+            'class Base { public: virtual ~Base(); QC_THROWS_TYPE("Bad::Error") virtual void Run(); };\n'
+            'class Derived : public virtual Base { public: QC_NOTHROW void Run() override;\n'
+            '    QC_OWNED static Base *Make(); };\n')
+        self.assertEqual(rc, 0, err)
+
+
+class GeneratedFiles(unittest.TestCase):
+    """Output that scales: one wrapper file per header, the same bytes from
+    any checkout, and a new class touching only its header's file and the
+    module's tables."""
+    LEAF = ('#pragma once\n#include "annotate.h"\n#include "root.h"\n'
+            'namespace Fx2 {\nstruct Leaf : public virtual Root { int Get(); };\n%s}\n')
+    ROOT = ('#pragma once\n#include "annotate.h"\n#include <string>\n'
+            'namespace Fx2 {\nclass Root { public: virtual ~Root(); virtual std::string Name(); };\n}\n')
+    EXTRA = 'struct Added { unsigned Count(Leaf *leaf); };\n'
+
+    def generate(self, root, leaf_extra=""):
+        out = os.path.join(root, "out")
+        rc, err = run_generator(root, [("root.h", self.ROOT), ("leaf.h", self.LEAF % leaf_extra)], out)
+        self.assertEqual(rc, 0, err)
+        files = {}
+        for name in os.listdir(out):
+            with open(os.path.join(out, name)) as f:
+                files[name] = f.read()
+        return files
+
+    def in_tmp(self, *args):
+        tmp = tempfile.mkdtemp()
+        try:
+            return self.generate(tmp, *args)
+        finally:
+            shutil.rmtree(tmp)
+
+    def test_same_bytes_from_different_places(self):
+        first, second = self.in_tmp(), self.in_tmp()
+        self.assertEqual(sorted(first), ["bad.py", "module.cpp", "wrap_leaf.cpp", "wrap_root.cpp"])
+        self.assertEqual(first, second)
+
+    def test_added_class_changes_its_header_file_and_the_tables(self):
+        before, after = self.in_tmp(), self.in_tmp(self.EXTRA)
+        changed = sorted(n for n in before if before[n] != after[n])
+        self.assertEqual(changed, ["bad.py", "module.cpp", "wrap_leaf.cpp"])
+
+    def test_unchanged_files_are_not_rewritten(self):
+        tmp = tempfile.mkdtemp()
+        try:
+            self.generate(tmp)
+            out = os.path.join(tmp, "out")
+            stamps = dict((n, os.stat(os.path.join(out, n)).st_mtime) for n in os.listdir(out))
+            time.sleep(0.05)
+            shutil.rmtree(os.path.join(tmp, "b"))
+            self.generate(tmp, self.EXTRA)
+            touched = sorted(n for n in stamps if os.stat(os.path.join(out, n)).st_mtime != stamps[n])
+            self.assertEqual(touched, ["bad.py", "module.cpp", "wrap_leaf.cpp"])
+        finally:
+            shutil.rmtree(tmp)
+
+
+class ModuleExports(unittest.TestCase):
+    def test_downcasts_are_exported_and_callable_from_native_code(self):
+        import ctypes
+        import _qorctl
+        lib = ctypes.CDLL(_qorctl.__file__)
+        for name in ("_Z10CastAdvIntPN7HostCtl3Adv14AdvancedOptionE",
+                     "_Z13CastAdvStringPN7HostCtl3Adv14AdvancedOptionE"):
+            fn = getattr(lib, name)
+            fn.restype = ctypes.c_void_p
+            self.assertIsNone(fn(None))
+        self.assertTrue(hasattr(lib, "init_qorctl"))
 
 
 class Fields(unittest.TestCase):
