@@ -24,6 +24,7 @@ public:
     explicit Error(std::string const &message);
     const char *what() const noexcept override;
     std::string GetText() const;
+
 private:
     std::string text_;
 };
@@ -37,6 +38,7 @@ class Item : public virtual Object {
 public:
     explicit Item(uint32 id);
     uint32 GetId() const;
+
 private:
     uint32 id_;
 };
@@ -47,8 +49,8 @@ public:
     virtual uint32 GetSize() = 0;
     virtual void SetSize(uint32 size) = 0;
     // Every item of the widget (ITEM_COUNT of them), owned by the widget.
-    virtual std::vector< Bench::Item * > GetItems() = 0;
-    virtual uint64 Sum(std::vector< uint64 > const &values) = 0;
+    virtual std::vector<Bench::Item *> GetItems() = 0;
+    virtual uint64 Sum(std::vector<uint64> const &values) = 0;
     // Always throws Error.
     BENCH_THROWS virtual void Fail() = 0;
 };
@@ -61,8 +63,8 @@ public:
     std::string GetName() override;
     uint32 GetSize() override;
     void SetSize(uint32 size) override;
-    std::vector< Bench::Item * > GetItems() override;
-    uint64 Sum(std::vector< uint64 > const &values) override;
+    std::vector<Bench::Item *> GetItems() override;
+    uint64 Sum(std::vector<uint64> const &values) override;
     BENCH_THROWS void Fail() override;
     // How many times Fail() has thrown; lets a run check that every timed
     // call reached the library.
@@ -72,6 +74,7 @@ public:
     // interface (the same object).
     QC_BORROWED static Bench::WidgetImpl *Shared();
     QC_BORROWED static Bench::Widget *SharedWidget();
+
 private:
     // Not copyable: the widget owns its items. (Declared private rather than
     // deleted: the generator binds a deleted copy constructor.)
@@ -80,7 +83,7 @@ private:
     std::string name_;
     uint32 size_;
     uint32 failures_;
-    std::vector< Bench::Item * > items_;
+    std::vector<Bench::Item *> items_;
 };
 
 }  // namespace Bench

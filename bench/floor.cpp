@@ -21,8 +21,7 @@ namespace {
 enum Kind { K_WIDGET, K_WIDGET_IMPL, K_ITEM, K_OPTION, K_INT_OPTION_IMPL };
 
 struct Handle {
-    PyObject_HEAD
-    void *ptr;
+    PyObject_HEAD void *ptr;
     int kind;
 };
 

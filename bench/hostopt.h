@@ -12,7 +12,8 @@ namespace BenchHost {
 
 // The option `name` of branch `branch` ("Net"), or null.
 inline HostCtl::Adv::AdvancedOption *FindOption(const char *branch, const char *name) {
-    HostCtl::Adv::AdvancedOptionBranch *b = HostCtl::HostFactory::GetHost()->GetAdvancedOptions()->GetBranchByName(branch);
+    HostCtl::Adv::AdvancedOptionBranch *b =
+        HostCtl::HostFactory::GetHost()->GetAdvancedOptions()->GetBranchByName(branch);
     return b ? b->GetOptionByName(name) : nullptr;
 }
 

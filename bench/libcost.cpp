@@ -67,8 +67,7 @@ private:
 
 class TrivialBranch : public HostCtl::Adv::AdvancedOptionBranch {
 public:
-    explicit TrivialBranch(std::vector<HostCtl::Adv::AdvancedOption *> options)
-        : options_(std::move(options)) {}
+    explicit TrivialBranch(std::vector<HostCtl::Adv::AdvancedOption *> options) : options_(std::move(options)) {}
     void Refresh() override {}
     void SaveConfig() override {}
     void LoadConfig() override {}
@@ -79,9 +78,7 @@ public:
     std::vector<HostCtl::Adv::AdvancedOption *> GetOptions() override { return options_; }
     HostCtl::Adv::AdvancedOption *GetOptionByName(std::string const &) override { return nullptr; }
     std::vector<HostCtl::Adv::AdvancedOptionBranch *> GetBranches() override { return {}; }
-    HostCtl::Adv::AdvancedOptionBranch *GetBranchByName(std::string const &) override {
-        return nullptr;
-    }
+    HostCtl::Adv::AdvancedOptionBranch *GetBranchByName(std::string const &) override { return nullptr; }
 
 private:
     std::vector<HostCtl::Adv::AdvancedOption *> options_;
@@ -119,9 +116,7 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double Best(std::vector<double> const &v) {
-    return *std::min_element(v.begin(), v.end());
-}
+double Best(std::vector<double> const &v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -149,18 +144,45 @@ int main(int argc, char **argv) {
 
     std::vector<Row> rows = {
         {"integer getter (GetValue)",
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(heap)->GetValue()); },
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(tInt)->GetValue()); }, 1, {}, {}},
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(heap)->GetValue());
+         },
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(tInt)->GetValue());
+         },
+         1,
+         {},
+         {}},
         {"integer getter (GetMaximum)",
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(heap)->GetMaximum()); },
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(tInt)->GetMaximum()); }, 1, {}, {}},
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(heap)->GetMaximum());
+         },
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(tInt)->GetMaximum());
+         },
+         1,
+         {},
+         {}},
         {"string getter (GetValue)",
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(desc)->GetValue()); },
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(tStr)->GetValue()); }, 1, {}, {}},
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(desc)->GetValue());
+         },
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(tStr)->GetValue());
+         },
+         1,
+         {},
+         {}},
         {"list /Net (GetOptions)",
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(net)->GetOptions()); },
-         [&](unsigned n) { for (unsigned i = 0; i < n; ++i) Keep(Opaque(tBranch)->GetOptions()); },
-         listed, {}, {}},
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(net)->GetOptions());
+         },
+         [&](unsigned n) {
+             for (unsigned i = 0; i < n; ++i) Keep(Opaque(tBranch)->GetOptions());
+         },
+         listed,
+         {},
+         {}},
     };
     for (unsigned r = 0; r < rounds; ++r) {
         for (Row &row : rows) {
@@ -174,33 +196,34 @@ int main(int argc, char **argv) {
     unsigned const setCalls = 200;
     std::vector<double> setter, floorSetter;
     for (unsigned r = 0; r < std::max(3u, rounds / 3); ++r) {
-        setter.push_back(Time([&](unsigned n) {
-            for (unsigned i = 0; i < n; ++i)
-                heap->SetValue(40 + i % 2);
-        }, setCalls));
-        floorSetter.push_back(Time([&](unsigned n) {
-            for (unsigned i = 0; i < n; ++i)
-                Opaque(tInt)->SetValue(40 + i % 2);
-        }, setCalls));
+        setter.push_back(Time(
+            [&](unsigned n) {
+                for (unsigned i = 0; i < n; ++i) heap->SetValue(40 + i % 2);
+            },
+            setCalls));
+        floorSetter.push_back(Time(
+            [&](unsigned n) {
+                for (unsigned i = 0; i < n; ++i) Opaque(tInt)->SetValue(40 + i % 2);
+            },
+            setCalls));
     }
     heap->SetValue(original);
 
-    std::printf("Library cost per call, median of %u rounds of %u calls (live state %s)\n\n",
-                rounds, calls, std::getenv("QORCTL_STATE") ? std::getenv("QORCTL_STATE") : "default");
+    std::printf("Library cost per call, median of %u rounds of %u calls (live state %s)\n\n", rounds, calls,
+                std::getenv("QORCTL_STATE") ? std::getenv("QORCTL_STATE") : "default");
     // Calls that allocate (a string, a list) vary with the machine's load;
     // the best round of each shows the cost with the least noise.
-    std::printf("%-30s %10s %10s %10s %8s %12s %14s\n", "call", "library", "trivial", "above",
-                "ratio", "above(best)", "per item");
+    std::printf("%-30s %10s %10s %10s %8s %12s %14s\n", "call", "library", "trivial", "above", "ratio", "above(best)",
+                "per item");
     for (Row &row : rows) {
         double a = Median(row.a), b = Median(row.b);
         std::printf("%-30s %8.1fns %8.1fns %8.1fns %7.2fx %10.1fns", row.name, a, b, a - b, a / b,
                     Best(row.a) - Best(row.b));
-        if (row.perCall > 1)
-            std::printf(" %6.1fns x %u", a / row.perCall, row.perCall);
+        if (row.perCall > 1) std::printf(" %6.1fns x %u", a / row.perCall, row.perCall);
         std::printf("\n");
     }
     double s = Median(setter), f = Median(floorSetter);
-    std::printf("%-30s %8.1fus %8.1fns %8.1fus %7.0fx %10.1fus\n", "setter transaction (SetValue)",
-                s / 1000, f, (s - f) / 1000, s / f, (Best(setter) - Best(floorSetter)) / 1000);
+    std::printf("%-30s %8.1fus %8.1fns %8.1fus %7.0fx %10.1fus\n", "setter transaction (SetValue)", s / 1000, f,
+                (s - f) / 1000, s / f, (Best(setter) - Best(floorSetter)) / 1000);
     return 0;
 }

@@ -7,17 +7,16 @@
 namespace qr {
 
 const char *const VectorMethodNames[VM_COUNT] = {
-    "iterator", "__nonzero__", "__len__", "pop", "__getslice__", "__setslice__", "__delslice__",
-    "__delitem__", "__getitem__", "__setitem__", "append", "empty", "size", "clear", "swap",
-    "get_allocator", "begin", "end", "rbegin", "rend", "pop_back", "erase",
-    "push_back", "front", "back", "assign", "resize", "insert", "reserve",
-    "capacity", "new",
+    "iterator",    "__nonzero__", "__len__", "pop",    "__getslice__", "__setslice__", "__delslice__", "__delitem__",
+    "__getitem__", "__setitem__", "append",  "empty",  "size",         "clear",        "swap",         "get_allocator",
+    "begin",       "end",         "rbegin",  "rend",   "pop_back",     "erase",        "push_back",    "front",
+    "back",        "assign",      "resize",  "insert", "reserve",      "capacity",     "new",
 };
 
 const char *const SetMethodNames[SM_COUNT] = {
-    "iterator", "__nonzero__", "__len__", "append", "__contains__", "__getitem__", "empty", "size",
-    "clear", "swap", "count", "begin", "end", "rbegin", "rend", "erase", "find",
-    "lower_bound", "upper_bound", "equal_range", "insert", "new",
+    "iterator", "__nonzero__", "__len__",     "append",      "__contains__", "__getitem__", "empty", "size",
+    "clear",    "swap",        "count",       "begin",       "end",          "rbegin",      "rend",  "erase",
+    "find",     "lower_bound", "upper_bound", "equal_range", "insert",       "new",
 };
 
 namespace cont {
@@ -82,8 +81,7 @@ bool CountArg(PyObject *o, uint32_t *n, const ContainerInfo &ci, const char *fn,
     return IsOk(ToUint32(o, n)) || ArgUint32(o, n, fn, argn, TypeText(ci, "::size_type").c_str());
 }
 
-bool ContainerRefArg(PyObject *o, void **out, const ContainerInfo &ci, const char *fn, int argn,
-                     const char *suffix) {
+bool ContainerRefArg(PyObject *o, void **out, const ContainerInfo &ci, const char *fn, int argn, const char *suffix) {
     std::string type = TypeText(ci, suffix);
     swig_type_info *ty = Desc(ci.container);
     if (!ty) {
@@ -152,17 +150,18 @@ PyObject *VectorOverloadError(const ContainerInfo &ci, int slot) {
     const std::string s = ci.spelled, self = s + " *", it = s + "::iterator", size = s + "::size_type",
                       value = s + "::value_type const &";
     switch (slot) {
-    case VM_erase:
-        return Overload(ci.names[slot], {"erase(" + self + "," + it + ")", "erase(" + self + "," + it + "," + it + ")"});
-    case VM_resize:
-        return Overload(ci.names[slot],
-                        {"resize(" + self + "," + size + ")", "resize(" + self + "," + size + "," + value + ")"});
-    case VM_insert:
-        return Overload(ci.names[slot], {"insert(" + self + "," + it + "," + value + ")",
-                                         "insert(" + self + "," + it + "," + size + "," + value + ")"});
-    case VM_new:
-        return Overload(ci.names[slot],
-                        {s + "()", s + "(" + s + " const &)", s + "(" + size + ")", s + "(" + size + "," + value + ")"});
+        case VM_erase:
+            return Overload(ci.names[slot],
+                            {"erase(" + self + "," + it + ")", "erase(" + self + "," + it + "," + it + ")"});
+        case VM_resize:
+            return Overload(ci.names[slot],
+                            {"resize(" + self + "," + size + ")", "resize(" + self + "," + size + "," + value + ")"});
+        case VM_insert:
+            return Overload(ci.names[slot], {"insert(" + self + "," + it + "," + value + ")",
+                                             "insert(" + self + "," + it + "," + size + "," + value + ")"});
+        case VM_new:
+            return Overload(ci.names[slot], {s + "()", s + "(" + s + " const &)", s + "(" + size + ")",
+                                             s + "(" + size + "," + value + ")"});
     }
     return Overload(ci.names[slot], {});
 }
@@ -170,13 +169,14 @@ PyObject *VectorOverloadError(const ContainerInfo &ci, int slot) {
 PyObject *SetOverloadError(const ContainerInfo &ci, int slot) {
     const std::string s = ci.spelled, self = s + " *", it = s + "::iterator";
     switch (slot) {
-    case SM_erase:
-        return Overload(ci.names[slot], {"erase(" + self + "," + s + "::key_type const &)",
-                                         "erase(" + self + "," + it + ")", "erase(" + self + "," + it + "," + it + ")"});
-    case SM_new: {
-        std::string cmp = "std::less< " + ElementSpelling(ci.spelled) + " > const &";
-        return Overload(ci.names[slot], {s + "(" + cmp + ")", s + "()", s + "(" + s + " const &)"});
-    }
+        case SM_erase:
+            return Overload(ci.names[slot],
+                            {"erase(" + self + "," + s + "::key_type const &)", "erase(" + self + "," + it + ")",
+                             "erase(" + self + "," + it + "," + it + ")"});
+        case SM_new: {
+            std::string cmp = "std::less< " + ElementSpelling(ci.spelled) + " > const &";
+            return Overload(ci.names[slot], {s + "(" + cmp + ")", s + "()", s + "(" + s + " const &)"});
+        }
     }
     return Overload(ci.names[slot], {});
 }

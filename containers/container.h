@@ -15,19 +15,66 @@ namespace qr {
 // Method slots of a vector class, in method-table order. The Python name of
 // slot k is "<Class>_<VectorMethodNames[k]>".
 enum VectorMethod {
-    VM_iterator, VM_nonzero, VM_len, VM_pop, VM_getslice, VM_setslice, VM_delslice,
-    VM_delitem, VM_getitem, VM_setitem, VM_append, VM_empty, VM_size, VM_clear, VM_swap,
-    VM_get_allocator, VM_begin, VM_end, VM_rbegin, VM_rend, VM_pop_back, VM_erase,
-    VM_push_back, VM_front, VM_back, VM_assign, VM_resize, VM_insert, VM_reserve,
-    VM_capacity, VM_new, VM_COUNT
+    VM_iterator,
+    VM_nonzero,
+    VM_len,
+    VM_pop,
+    VM_getslice,
+    VM_setslice,
+    VM_delslice,
+    VM_delitem,
+    VM_getitem,
+    VM_setitem,
+    VM_append,
+    VM_empty,
+    VM_size,
+    VM_clear,
+    VM_swap,
+    VM_get_allocator,
+    VM_begin,
+    VM_end,
+    VM_rbegin,
+    VM_rend,
+    VM_pop_back,
+    VM_erase,
+    VM_push_back,
+    VM_front,
+    VM_back,
+    VM_assign,
+    VM_resize,
+    VM_insert,
+    VM_reserve,
+    VM_capacity,
+    VM_new,
+    VM_COUNT
 };
 extern const char *const VectorMethodNames[VM_COUNT];
 
 // Method slots of the string set class.
 enum SetMethod {
-    SM_iterator, SM_nonzero, SM_len, SM_append, SM_contains, SM_getitem, SM_empty, SM_size,
-    SM_clear, SM_swap, SM_count, SM_begin, SM_end, SM_rbegin, SM_rend, SM_erase, SM_find,
-    SM_lower_bound, SM_upper_bound, SM_equal_range, SM_insert, SM_new, SM_COUNT
+    SM_iterator,
+    SM_nonzero,
+    SM_len,
+    SM_append,
+    SM_contains,
+    SM_getitem,
+    SM_empty,
+    SM_size,
+    SM_clear,
+    SM_swap,
+    SM_count,
+    SM_begin,
+    SM_end,
+    SM_rbegin,
+    SM_rend,
+    SM_erase,
+    SM_find,
+    SM_lower_bound,
+    SM_upper_bound,
+    SM_equal_range,
+    SM_insert,
+    SM_new,
+    SM_COUNT
 };
 extern const char *const SetMethodNames[SM_COUNT];
 

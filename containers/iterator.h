@@ -70,18 +70,15 @@ public:
     QC_ANNOTATE("throws:std::invalid_argument") bool operator!=(const PySwigIterator &x) const;
     // Moves this iterator and hands it over: the wrapper disowns argument 1
     // and returns the same iterator owned by a new wrapped object.
-    QC_PYNAME("__iadd__") QC_ANNOTATE("throws:swig::stop_iteration") QC_ANNOTATE("self-disown") QC_OWNED
-    PySwigIterator *iadd(ptrdiff_t n);
-    QC_PYNAME("__isub__") QC_ANNOTATE("throws:swig::stop_iteration") QC_ANNOTATE("self-disown") QC_OWNED
-    PySwigIterator *isub(ptrdiff_t n);
+    QC_PYNAME("__iadd__")
+    QC_ANNOTATE("throws:swig::stop_iteration") QC_ANNOTATE("self-disown") QC_OWNED PySwigIterator *iadd(ptrdiff_t n);
+    QC_PYNAME("__isub__")
+    QC_ANNOTATE("throws:swig::stop_iteration") QC_ANNOTATE("self-disown") QC_OWNED PySwigIterator *isub(ptrdiff_t n);
     // A moved copy.
-    QC_PYNAME("__add__") QC_ANNOTATE("throws:swig::stop_iteration") QC_OWNED
-    PySwigIterator *add(ptrdiff_t n) const;
-    QC_PYNAME("__sub__") QC_ANNOTATE("throws:swig::stop_iteration") QC_OWNED
-    PySwigIterator *sub(ptrdiff_t n) const;
+    QC_PYNAME("__add__") QC_ANNOTATE("throws:swig::stop_iteration") QC_OWNED PySwigIterator *add(ptrdiff_t n) const;
+    QC_PYNAME("__sub__") QC_ANNOTATE("throws:swig::stop_iteration") QC_OWNED PySwigIterator *sub(ptrdiff_t n) const;
     // x.distance(*this): the steps from x to this iterator.
-    QC_PYNAME("__sub__") QC_ANNOTATE("throws:std::invalid_argument")
-    ptrdiff_t sub(const PySwigIterator &x) const;
+    QC_PYNAME("__sub__") QC_ANNOTATE("throws:std::invalid_argument") ptrdiff_t sub(const PySwigIterator &x) const;
 
 protected:
     // Keeps seq (may be null) alive until the iterator is destroyed.
@@ -117,8 +114,8 @@ public:
     // Stores the current bounds [*first, *last) of the container `owner`
     // for this iterator type.
     typedef void (*RangeFn)(const void *owner, It *first, It *last);
-    static constexpr bool random_access = std::is_base_of<
-        std::random_access_iterator_tag, typename std::iterator_traits<It>::iterator_category>::value;
+    static constexpr bool random_access =
+        std::is_base_of<std::random_access_iterator_tag, typename std::iterator_traits<It>::iterator_category>::value;
 
     PySwigIterator_T(It cur, PyObject *seq, const void *owner, RangeFn range)
         : PySwigIterator(seq), current(cur), owner_(owner), range_(range) {}
@@ -140,12 +137,12 @@ public:
             It first, last;
             if (!bounds(&first, &last)) throw std::invalid_argument("operation not supported");
             ptrdiff_t n = 0;
-            for (It i = current; ; ++i, ++n) {
+            for (It i = current;; ++i, ++n) {
                 if (i == other.current) return n;
                 if (i == last) break;
             }
             n = 0;
-            for (It i = other.current; ; ++i, ++n) {
+            for (It i = other.current;; ++i, ++n) {
                 if (i == current) return -n;
                 if (i == last) break;
             }

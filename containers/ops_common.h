@@ -130,17 +130,24 @@ int NumberTo(PyObject *o, T *out) {
         typedef typename std::conditional<
             std::is_unsigned<T>::value,
             typename std::conditional<sizeof(T) == 1, uint8_t,
-                typename std::conditional<sizeof(T) == 2, uint16_t,
-                    typename std::conditional<sizeof(T) == 4, uint32_t, uint64_t>::type>::type>::type,
+                                      typename std::conditional<sizeof(T) == 2, uint16_t,
+                                                                typename std::conditional<sizeof(T) == 4, uint32_t,
+                                                                                          uint64_t>::type>::type>::type,
             typename std::conditional<sizeof(T) <= 4, int32_t, int64_t>::type>::type W;
         W x;
         int r;
-        if constexpr (std::is_same<W, uint8_t>::value) r = ToUint8(o, &x);
-        else if constexpr (std::is_same<W, uint16_t>::value) r = ToUint16(o, &x);
-        else if constexpr (std::is_same<W, uint32_t>::value) r = ToUint32(o, &x);
-        else if constexpr (std::is_same<W, uint64_t>::value) r = ToUint64(o, &x);
-        else if constexpr (std::is_same<W, int32_t>::value) r = ToInt32(o, &x);
-        else r = ToInt64(o, &x);
+        if constexpr (std::is_same<W, uint8_t>::value)
+            r = ToUint8(o, &x);
+        else if constexpr (std::is_same<W, uint16_t>::value)
+            r = ToUint16(o, &x);
+        else if constexpr (std::is_same<W, uint32_t>::value)
+            r = ToUint32(o, &x);
+        else if constexpr (std::is_same<W, uint64_t>::value)
+            r = ToUint64(o, &x);
+        else if constexpr (std::is_same<W, int32_t>::value)
+            r = ToInt32(o, &x);
+        else
+            r = ToInt64(o, &x);
         if (IsOk(r) && out) *out = static_cast<T>(x);
         return r;
     }
@@ -148,12 +155,18 @@ int NumberTo(PyObject *o, T *out) {
 
 template <class T>
 PyObject *NumberOut(T v) {
-    if constexpr (std::is_enum<T>::value) return FromInt(static_cast<long>(v));
-    else if constexpr (std::is_same<T, bool>::value) return FromBool(v);
-    else if constexpr (std::is_unsigned<T>::value && sizeof(T) == 4) return FromUint32(v);
-    else if constexpr (std::is_unsigned<T>::value && sizeof(T) == 8) return FromUint64(v);
-    else if constexpr (std::is_signed<T>::value && sizeof(T) == 8) return FromInt64(v);
-    else return FromInt(static_cast<long>(v));
+    if constexpr (std::is_enum<T>::value)
+        return FromInt(static_cast<long>(v));
+    else if constexpr (std::is_same<T, bool>::value)
+        return FromBool(v);
+    else if constexpr (std::is_unsigned<T>::value && sizeof(T) == 4)
+        return FromUint32(v);
+    else if constexpr (std::is_unsigned<T>::value && sizeof(T) == 8)
+        return FromUint64(v);
+    else if constexpr (std::is_signed<T>::value && sizeof(T) == 8)
+        return FromInt64(v);
+    else
+        return FromInt(static_cast<long>(v));
 }
 
 // One element argument: converted with the protocol's messages; holds the
@@ -174,6 +187,7 @@ public:
     }
     static bool Probe(PyObject *o, swig_type_info *) { return IsOk(NumberTo<E>(o, nullptr)); }
     const E &get() const { return v_; }
+
 private:
     E v_{};
 };
@@ -195,12 +209,15 @@ public:
         if (IsOk(r)) owned_ = (r & RESULT_NEW_OBJECT) != 0;
         if (IsOk(r) && p_) return true;
         std::string type = TypeText(ci, suffix);
-        if (IsOk(r) && !by_value) NullRefError(fn, argn, type.c_str());
-        else ArgError(by_value ? ERR_TYPE : r, fn, argn, type.c_str());
+        if (IsOk(r) && !by_value)
+            NullRefError(fn, argn, type.c_str());
+        else
+            ArgError(by_value ? ERR_TYPE : r, fn, argn, type.c_str());
         return false;
     }
     static bool Probe(PyObject *o, swig_type_info *) { return ProbeString(o); }
     const E &get() const { return *p_; }
+
 private:
     E *p_ = nullptr;
     bool owned_ = false;
@@ -219,6 +236,7 @@ public:
     }
     static bool Probe(PyObject *o, swig_type_info *ety) { return ProbePtr(o, ety); }
     const E &get() const { return p_; }
+
 private:
     E p_ = nullptr;
 };
@@ -235,12 +253,15 @@ public:
             return true;
         }
         std::string type = TypeText(ci, suffix);
-        if (IsOk(r)) NullRefError(fn, argn, type.c_str());
-        else ArgError(r, fn, argn, type.c_str());
+        if (IsOk(r))
+            NullRefError(fn, argn, type.c_str());
+        else
+            ArgError(r, fn, argn, type.c_str());
         return false;
     }
     static bool Probe(PyObject *o, swig_type_info *ety) { return ProbePtr(o, ety); }
     const E &get() const { return *p_; }
+
 private:
     const E *p_ = nullptr;
 };
@@ -249,18 +270,24 @@ private:
 template <class E>
 PyObject *ElemValue(const E &v, swig_type_info *ety) {
     constexpr Kind k = KindOf<E>();
-    if constexpr (k == Kind::Number) return NumberOut(v);
-    else if constexpr (k == Kind::String) return FromStdString(v);
-    else if constexpr (k == Kind::Pointer) return WrapPointer((void *)v, ety, 0);
-    else return WrapPointer(new E(v), ety, POINTER_OWN);
+    if constexpr (k == Kind::Number)
+        return NumberOut(v);
+    else if constexpr (k == Kind::String)
+        return FromStdString(v);
+    else if constexpr (k == Kind::Pointer)
+        return WrapPointer((void *)v, ety, 0);
+    else
+        return WrapPointer(new E(v), ety, POINTER_OWN);
 }
 
 // An element handed out by reference (__getitem__, front, back): a class
 // value as a borrowed pointer into the container's storage.
 template <class E>
 PyObject *ElemRef(E &v, swig_type_info *ety) {
-    if constexpr (KindOf<E>() == Kind::Value) return WrapPointer((void *)&v, ety, 0);
-    else return ElemValue<E>(v, ety);
+    if constexpr (KindOf<E>() == Kind::Value)
+        return WrapPointer((void *)&v, ety, 0);
+    else
+        return ElemValue<E>(v, ety);
 }
 
 // ---- iterator objects -----------------------------------------------------
@@ -281,8 +308,10 @@ void ReverseRange(const void *owner, typename C::reverse_iterator *first, typena
 
 template <class C, class It>
 constexpr typename swig::PySwigIterator_T<It>::RangeFn RangeOf() {
-    if constexpr (std::is_same<It, typename C::iterator>::value) return &ForwardRange<C>;
-    else return &ReverseRange<C>;
+    if constexpr (std::is_same<It, typename C::iterator>::value)
+        return &ForwardRange<C>;
+    else
+        return &ReverseRange<C>;
 }
 
 // Wraps a new iterator object as owned; frees it when wrapping fails.
@@ -292,9 +321,9 @@ PyObject *WrapIterator(swig::PySwigIterator *it, const ContainerInfo &ci);
 template <class C, class It>
 PyObject *OpenIterator(C &c, It pos, const ContainerInfo &ci) {
     typedef typename std::iterator_traits<It>::value_type V;
-    return WrapIterator(new swig::PySwigIteratorOpen_T<It>(pos, nullptr, swig::from_oper<V>(Desc(ci.element)), &c,
-                                                          RangeOf<C, It>()),
-                        ci);
+    return WrapIterator(
+        new swig::PySwigIteratorOpen_T<It>(pos, nullptr, swig::from_oper<V>(Desc(ci.element)), &c, RangeOf<C, It>()),
+        ci);
 }
 
 // The bounded iterator over [begin, end) of c, keeping seq alive, owned.
@@ -302,10 +331,10 @@ template <class C>
 PyObject *ClosedIterator(C &c, PyObject *seq, const ContainerInfo &ci) {
     typedef typename C::iterator It;
     typedef typename C::value_type V;
-    return WrapIterator(new swig::PySwigIteratorClosed_T<It>(c.begin(), c.begin(), c.end(), seq,
-                                                            swig::from_oper<V>(Desc(ci.element)), &c,
-                                                            RangeOf<C, It>()),
-                        ci);
+    return WrapIterator(
+        new swig::PySwigIteratorClosed_T<It>(c.begin(), c.begin(), c.end(), seq, swig::from_oper<V>(Desc(ci.element)),
+                                             &c, RangeOf<C, It>()),
+        ci);
 }
 
 // An iterator argument: an iterator object whose concrete type is
@@ -334,14 +363,34 @@ void CheckOwner(const void *iterator_owner, const void *container);
 }  // namespace cont
 // Slot numbers of the operations vectors and sets share.
 struct VectorSlots {
-    enum { iterator = VM_iterator, nonzero = VM_nonzero, empty = VM_empty, len = VM_len, size = VM_size,
-           clear = VM_clear, swap = VM_swap, begin = VM_begin, end = VM_end, rbegin = VM_rbegin,
-           rend = VM_rend };
+    enum {
+        iterator = VM_iterator,
+        nonzero = VM_nonzero,
+        empty = VM_empty,
+        len = VM_len,
+        size = VM_size,
+        clear = VM_clear,
+        swap = VM_swap,
+        begin = VM_begin,
+        end = VM_end,
+        rbegin = VM_rbegin,
+        rend = VM_rend
+    };
 };
 struct SetSlots {
-    enum { iterator = SM_iterator, nonzero = SM_nonzero, empty = SM_empty, len = SM_len, size = SM_size,
-           clear = SM_clear, swap = SM_swap, begin = SM_begin, end = SM_end, rbegin = SM_rbegin,
-           rend = SM_rend };
+    enum {
+        iterator = SM_iterator,
+        nonzero = SM_nonzero,
+        empty = SM_empty,
+        len = SM_len,
+        size = SM_size,
+        clear = SM_clear,
+        swap = SM_swap,
+        begin = SM_begin,
+        end = SM_end,
+        rbegin = SM_rbegin,
+        rend = SM_rend
+    };
 };
 
 // The methods every container class has, once for vectors and sets.
@@ -380,8 +429,7 @@ struct CommonOps {
         PyObject *o[2];
         C *c;
         void *other = nullptr;
-        if (!Enter(args, ci, S::swap, 2, o, &c) ||
-            !cont::ContainerRefArg(o[1], &other, ci, ci.names[S::swap], 2, " &"))
+        if (!Enter(args, ci, S::swap, 2, o, &c) || !cont::ContainerRefArg(o[1], &other, ci, ci.names[S::swap], 2, " &"))
             return nullptr;
         c->swap(*static_cast<C *>(other));
         return NoneResult();

@@ -69,14 +69,28 @@ inline PyObject *ElemOut(int64_t v, swig_type_info *) { return FromInt64(v); }
 inline PyObject *ElemOut(uint16_t v, swig_type_info *) { return FromInt(v); }
 inline PyObject *ElemOut(uint8_t v, swig_type_info *) { return FromInt(v); }
 template <class T>
-PyObject *ElemOut(T *p, swig_type_info *ety) { return WrapPointer((void *)p, ety, 0); }
+PyObject *ElemOut(T *p, swig_type_info *ety) {
+    return WrapPointer((void *)p, ety, 0);
+}
 template <class T>
-PyObject *ElemOut(const T &v, swig_type_info *ety) { return WrapPointer(new T(v), ety, POINTER_OWN); }
+PyObject *ElemOut(const T &v, swig_type_info *ety) {
+    return WrapPointer(new T(v), ety, POINTER_OWN);
+}
 
-template <class T> inline void Add(std::vector<T> &c, const T &v) { c.push_back(v); }
-template <class T> inline void Add(std::set<T> &c, const T &v) { c.insert(v); }
-template <class T> inline void Reserve(std::vector<T> &c, Py_ssize_t n) { c.reserve(static_cast<size_t>(n)); }
-template <class T> inline void Reserve(std::set<T> &, Py_ssize_t) {}
+template <class T>
+inline void Add(std::vector<T> &c, const T &v) {
+    c.push_back(v);
+}
+template <class T>
+inline void Add(std::set<T> &c, const T &v) {
+    c.insert(v);
+}
+template <class T>
+inline void Reserve(std::vector<T> &c, Py_ssize_t n) {
+    c.reserve(static_cast<size_t>(n));
+}
+template <class T>
+inline void Reserve(std::set<T> &, Py_ssize_t) {}
 
 // Exact lists and tuples are read directly, with the same observable rules
 // as any other sequence: the length is read again before each element (an
@@ -261,11 +275,12 @@ template <class C>
 class SeqArg {
 public:
     SeqArg() : p_(nullptr), owned_(false) {}
-    ~SeqArg() { if (owned_) delete p_; }
+    ~SeqArg() {
+        if (owned_) delete p_;
+    }
     SeqArg(const SeqArg &) = delete;
     SeqArg &operator=(const SeqArg &) = delete;
-    bool Convert(PyObject *o, swig_type_info *cty, swig_type_info *ety, const char *fn, int argn,
-                 const char *type) {
+    bool Convert(PyObject *o, swig_type_info *cty, swig_type_info *ety, const char *fn, int argn, const char *type) {
         int r = SeqToContainer<C>(o, &p_, cty, ety);
         if (!IsOk(r)) {
             ArgError(r, fn, argn, type);
@@ -279,6 +294,7 @@ public:
         return true;
     }
     C &get() const { return *p_; }
+
 private:
     C *p_;
     bool owned_;

@@ -21,7 +21,6 @@ struct SetOps : CommonOps<C, SetSlots> {
     typedef swig::PySwigIterator_T<It> ItObj;
     typedef cont::ElemArg<K> Elem;
 
-
     // append(value): inserts; the value is passed by value.
     static PyObject *append(PyObject *args, const ContainerInfo &ci) {
         PyObject *o[2];
@@ -78,7 +77,6 @@ struct SetOps : CommonOps<C, SetSlots> {
             return cont::Translate();
         }
     }
-
 
     static PyObject *find(PyObject *args, const ContainerInfo &ci) { return Lookup(args, ci, SM_find); }
     static PyObject *lower_bound(PyObject *args, const ContainerInfo &ci) { return Lookup(args, ci, SM_lower_bound); }
@@ -195,13 +193,16 @@ private:
             if (!cont::ElemConvert(e, o[1], ci, ci.names[slot], 2, kKeyRef)) return nullptr;
             const K &k = e.get();
             switch (slot) {
-            case SM_find: return cont::OpenIterator(*c, c->find(k), ci);
-            case SM_lower_bound: return cont::OpenIterator(*c, c->lower_bound(k), ci);
-            case SM_upper_bound: return cont::OpenIterator(*c, c->upper_bound(k), ci);
-            default: {
-                std::pair<It, It> r = c->equal_range(k);
-                return Pair(cont::OpenIterator(*c, r.first, ci), cont::OpenIterator(*c, r.second, ci));
-            }
+                case SM_find:
+                    return cont::OpenIterator(*c, c->find(k), ci);
+                case SM_lower_bound:
+                    return cont::OpenIterator(*c, c->lower_bound(k), ci);
+                case SM_upper_bound:
+                    return cont::OpenIterator(*c, c->upper_bound(k), ci);
+                default: {
+                    std::pair<It, It> r = c->equal_range(k);
+                    return Pair(cont::OpenIterator(*c, r.first, ci), cont::OpenIterator(*c, r.second, ci));
+                }
             }
         } catch (...) {
             return cont::Translate();

@@ -29,7 +29,6 @@ struct VectorOps : CommonOps<C, VectorSlots> {
 
     // ---- methods without overloads ------------------------------------------
 
-
     static PyObject *capacity(PyObject *args, const ContainerInfo &ci) {
         PyObject *o[1];
         C *c;
@@ -185,7 +184,6 @@ struct VectorOps : CommonOps<C, VectorSlots> {
             return cont::Translate();
         }
     }
-
 
     static PyObject *pop_back(PyObject *args, const ContainerInfo &ci) {
         PyObject *o[1];

@@ -48,17 +48,28 @@ swig_type_info *StdStringType() {
 
 PyObject *ErrorClassFor(int code) {
     switch (code) {
-    case ERR_IO: return PyExc_IOError;
-    case ERR_INDEX: return PyExc_IndexError;
-    case ERR_TYPE: return PyExc_TypeError;
-    case ERR_DIVISION_BY_ZERO: return PyExc_ZeroDivisionError;
-    case ERR_OVERFLOW: return PyExc_OverflowError;
-    case ERR_SYNTAX: return PyExc_SyntaxError;
-    case ERR_VALUE: return PyExc_ValueError;
-    case ERR_SYSTEM: return PyExc_SystemError;
-    case ERR_ATTRIBUTE: return PyExc_AttributeError;
-    case ERR_MEMORY: return PyExc_MemoryError;
-    default: return PyExc_RuntimeError;  // ERR_GENERIC, ERR_RUNTIME and the rest
+        case ERR_IO:
+            return PyExc_IOError;
+        case ERR_INDEX:
+            return PyExc_IndexError;
+        case ERR_TYPE:
+            return PyExc_TypeError;
+        case ERR_DIVISION_BY_ZERO:
+            return PyExc_ZeroDivisionError;
+        case ERR_OVERFLOW:
+            return PyExc_OverflowError;
+        case ERR_SYNTAX:
+            return PyExc_SyntaxError;
+        case ERR_VALUE:
+            return PyExc_ValueError;
+        case ERR_SYSTEM:
+            return PyExc_SystemError;
+        case ERR_ATTRIBUTE:
+            return PyExc_AttributeError;
+        case ERR_MEMORY:
+            return PyExc_MemoryError;
+        default:
+            return PyExc_RuntimeError;  // ERR_GENERIC, ERR_RUNTIME and the rest
     }
 }
 
@@ -284,8 +295,7 @@ PyObject *FromUint32(uint32_t v) {
 }
 
 PyObject *FromUint64(uint64_t v) {
-    return v > static_cast<uint64_t>(kInt32Max) ? PyLong_FromUnsignedLongLong(v)
-                                                : PyInt_FromLong(static_cast<long>(v));
+    return v > static_cast<uint64_t>(kInt32Max) ? PyLong_FromUnsignedLongLong(v) : PyInt_FromLong(static_cast<long>(v));
 }
 
 PyObject *FromInt64(int64_t v) {

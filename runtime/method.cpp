@@ -14,9 +14,8 @@ namespace qr {
 namespace {
 
 struct Method {
-    PyObject_HEAD
-    PyObject *func;  // the wrapper function
-    PyObject *cls;   // the defining class; null until the class is registered
+    PyObject_HEAD PyObject *func;  // the wrapper function
+    PyObject *cls;                 // the defining class; null until the class is registered
 };
 
 Method *Self(PyObject *o) { return reinterpret_cast<Method *>(o); }

@@ -118,8 +118,7 @@ void PatchDocs(PyMethodDef *methods, const swig_const_entry *constants) {
         if (!at) continue;
         const char *rest = at + sizeof kPtrMarker - 1;
         const swig_const_entry *row = constants;
-        while (row && row->type && !(row->name && std::strncmp(row->name, rest, std::strlen(row->name)) == 0))
-            ++row;
+        while (row && row->type && !(row->name && std::strncmp(row->name, rest, std::strlen(row->name)) == 0)) ++row;
         if (!row || row->type != CONST_POINTER || !row->pvalue || !row->ptype || !*row->ptype) continue;
         char packed[1024];
         if (!PackedText(packed, sizeof packed, &row->pvalue, sizeof row->pvalue, (*row->ptype)->name)) continue;
@@ -195,6 +194,7 @@ public:
     }
     CollectorPause(const CollectorPause &) = delete;
     CollectorPause &operator=(const CollectorPause &) = delete;
+
 private:
     PyObject *gc_;
     bool paused_;
@@ -202,8 +202,7 @@ private:
 
 }  // namespace
 
-PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record,
-                     swig_const_entry *constants) {
+PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record, swig_const_entry *constants) {
     PatchDocs(methods, constants);
     PyObject *m;
     {

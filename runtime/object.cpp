@@ -124,8 +124,7 @@ void obj_dealloc(PyObject *v) {
         } else if (s->ty && (deleter = FindDeleter(s->ty))) {
             deleter(s->ptr);
         } else {
-            std::printf("swig/python detected a memory leak of type '%s', no destructor found.\n",
-                        DisplayName(s->ty));
+            std::printf("swig/python detected a memory leak of type '%s', no destructor found.\n", DisplayName(s->ty));
         }
     }
     Py_XDECREF(s->next);
@@ -332,8 +331,9 @@ const ClassSlots &PythonClassSlots() {
         learnt = true;
         PyObject *et, *ev, *etb;
         PyErr_Fetch(&et, &ev, &etb);
-        PyObject *cls = PyObject_CallFunction(reinterpret_cast<PyObject *>(&PyType_Type), const_cast<char *>("s(O){sO}"),
-                                              "probe", &PyBaseObject_Type, "__repr__", Py_None);
+        PyObject *cls =
+            PyObject_CallFunction(reinterpret_cast<PyObject *>(&PyType_Type), const_cast<char *>("s(O){sO}"), "probe",
+                                  &PyBaseObject_Type, "__repr__", Py_None);
         if (cls && PyType_Check(cls)) {
             slots.dealloc = reinterpret_cast<PyTypeObject *>(cls)->tp_dealloc;
             slots.repr = reinterpret_cast<PyTypeObject *>(cls)->tp_repr;

@@ -26,8 +26,7 @@ PyObject *ArgError(int code, const char *fn, int argn, const char *type) {
 }
 
 PyObject *NullRefError(const char *fn, int argn, const char *type) {
-    PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument %d of type '%s'", fn, argn,
-                 type);
+    PyErr_Format(PyExc_ValueError, "invalid null reference in method '%s', argument %d of type '%s'", fn, argn, type);
     return nullptr;
 }
 
@@ -58,20 +57,29 @@ bool Unpack(PyObject *args, const char *format, Py_ssize_t n, PyObject **o) {
     }
     // The wrong count: the interpreter's own parse gives its usual message.
     switch (n) {
-    case 0: return PyArg_ParseTuple(args, format);
-    case 1: return PyArg_ParseTuple(args, format, &o[0]);
-    case 2: return PyArg_ParseTuple(args, format, &o[0], &o[1]);
-    case 3: return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2]);
-    case 4: return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3]);
-    case 5: return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4]);
-    case 6: return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5]);
-    case 7: return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6]);
-    case 8: return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7]);
-    default:
-        PyErr_Format(PyExc_TypeError, "%s takes exactly %d arguments (%d given)",
-                     std::strchr(format, ':') ? std::strchr(format, ':') + 1 : format, (int)n,
-                     PyTuple_Check(args) ? (int)PyTuple_GET_SIZE(args) : 0);
-        return false;
+        case 0:
+            return PyArg_ParseTuple(args, format);
+        case 1:
+            return PyArg_ParseTuple(args, format, &o[0]);
+        case 2:
+            return PyArg_ParseTuple(args, format, &o[0], &o[1]);
+        case 3:
+            return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2]);
+        case 4:
+            return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3]);
+        case 5:
+            return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4]);
+        case 6:
+            return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5]);
+        case 7:
+            return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6]);
+        case 8:
+            return PyArg_ParseTuple(args, format, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7]);
+        default:
+            PyErr_Format(PyExc_TypeError, "%s takes exactly %d arguments (%d given)",
+                         std::strchr(format, ':') ? std::strchr(format, ':') + 1 : format, (int)n,
+                         PyTuple_Check(args) ? (int)PyTuple_GET_SIZE(args) : 0);
+            return false;
     }
 }
 
@@ -101,8 +109,7 @@ bool ArgSelf(PyObject *obj, void **out, swig_type_info *ty, const char *fn, cons
     return false;
 }
 
-bool ArgPtr(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type,
-            int flags) {
+bool ArgPtr(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type, int flags) {
     int r = SWIG_Python_ConvertPtrAndOwn(obj, out, ty, flags);
     return IsOk(r) || Fail(r, fn, argn, type);
 }
@@ -116,11 +123,11 @@ bool ArgRef(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int a
 
 // ---- Scalar arguments -------------------------------------------------------
 
-#define QR_SCALAR_ARG(Name, T)                                                          \
-    bool Arg##Name(PyObject *o, T *v, const char *fn, int argn, const char *type) {    \
-        int r = To##Name(o, v);                                                         \
-        return IsOk(r) || Fail(r, fn, argn, type);                                      \
-    }                                                                                   \
+#define QR_SCALAR_ARG(Name, T)                                                      \
+    bool Arg##Name(PyObject *o, T *v, const char *fn, int argn, const char *type) { \
+        int r = To##Name(o, v);                                                     \
+        return IsOk(r) || Fail(r, fn, argn, type);                                  \
+    }                                                                               \
     bool Probe##Name(PyObject *o) { return IsOk(To##Name(o, nullptr)); }
 
 QR_SCALAR_ARG(Int32, int32_t)

@@ -27,23 +27,23 @@ typedef void *(*swig_converter_func)(void *p, int *new_memory);
 typedef swig_type_info *(*swig_dycast_func)(void **p);
 
 struct swig_type_info {
-    const char *name;            // mangled name, the sort key
-    const char *str;             // human names separated by '|', or null
-    swig_dycast_func dcast;      // always null here
-    swig_cast_entry *cast;       // head of the cast list
-    void *clientdata;            // swig_class_data*, null until registered
-    int owndata;                 // set by registration
+    const char *name;        // mangled name, the sort key
+    const char *str;         // human names separated by '|', or null
+    swig_dycast_func dcast;  // always null here
+    swig_cast_entry *cast;   // head of the cast list
+    void *clientdata;        // swig_class_data*, null until registered
+    int owndata;             // set by registration
 };
 
 struct swig_cast_entry {
-    swig_type_info *type;        // source type
+    swig_type_info *type;           // source type
     swig_converter_func converter;  // null: pointer used unchanged
     swig_cast_entry *next;
     swig_cast_entry *prev;
 };
 
 struct swig_module_record {
-    swig_type_info **types;          // in-use descriptors, size + 1 slots
+    swig_type_info **types;  // in-use descriptors, size + 1 slots
     size_t size;
     swig_module_record *next;        // ring link
     swig_type_info **type_initial;   // own descriptors, sorted by name
@@ -61,8 +61,7 @@ struct swig_class_data {
 };
 
 struct PySwigObject {
-    PyObject_HEAD
-    void *ptr;
+    PyObject_HEAD void *ptr;
     swig_type_info *ty;
     int own;
     PyObject *next;
@@ -80,8 +79,7 @@ struct PySwigObject {
 };
 
 struct PySwigPacked {
-    PyObject_HEAD
-    void *pack;
+    PyObject_HEAD void *pack;
     swig_type_info *ty;
     size_t size;
 };
@@ -182,8 +180,7 @@ bool PackedText(char *buf, size_t bufsize, const void *p, size_t n, const char *
 // must start with a null cast list and be sorted by mangled name; wrappers
 // then use record->types[i] (the in-use descriptors), which may belong to
 // another module of the ring.
-PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record,
-                     swig_const_entry *constants);
+PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record, swig_const_entry *constants);
 void RegisterClass(swig_type_info *ty, PyObject *cls);
 swig_class_data *MakeClassData(PyObject *cls);
 // The body of every <Class>_swigregister: parses "O:swigregister". Pass the
@@ -193,7 +190,7 @@ PyObject *SwigRegister(PyObject *args, swig_type_info *ty);
 // ---- Global variables and constants -------------------------------------
 typedef PyObject *(*VarGetter)();
 typedef int (*VarSetter)(PyObject *value);
-PyObject *GlobalVarLink();  // the process's cvar object (borrowed)
+PyObject *GlobalVarLink();     // the process's cvar object (borrowed)
 PyObject *NewGlobalVarLink();  // a fresh, empty link object (new reference)
 void AddGlobalVariable(PyObject *link, const char *name, VarGetter get, VarSetter set);
 void InstallConstant(PyObject *dict, const char *name, PyObject *obj);
@@ -264,10 +261,8 @@ PyObject *OverloadError(const char *fn, const char *const *prototypes);
 //   ArgPtr:  T* parameter (None gives null).
 //   ArgRef:  T& / T const & / T by value (null raises invalid null reference).
 bool ArgSelf(PyObject *obj, void **out, swig_type_info *ty, const char *fn, const char *type);
-bool ArgPtr(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn,
-            const char *type, int flags = 0);
-bool ArgRef(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn,
-            const char *type);
+bool ArgPtr(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type, int flags = 0);
+bool ArgRef(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type);
 
 bool ArgBool(PyObject *o, bool *v, const char *fn, int argn, const char *type);
 bool ArgInt32(PyObject *o, int32_t *v, const char *fn, int argn, const char *type);
@@ -284,13 +279,16 @@ bool ArgCharArray(PyObject *o, char *v, size_t n, const char *fn, int argn, cons
 class StrArg {
 public:
     StrArg() : p_(nullptr), owned_(false) {}
-    ~StrArg() { if (owned_) delete p_; }
+    ~StrArg() {
+        if (owned_) delete p_;
+    }
     StrArg(const StrArg &) = delete;
     StrArg &operator=(const StrArg &) = delete;
     // by_value: std::string (no string is a TypeError); otherwise
     // std::string const & (no string is the invalid-null-reference error).
     bool Convert(PyObject *o, bool by_value, const char *fn, int argn, const char *type);
     const std::string &get() const { return *p_; }
+
 private:
     std::string *p_;
     bool owned_;
@@ -300,11 +298,14 @@ private:
 class CharPtrArg {
 public:
     CharPtrArg() : p_(nullptr), owned_(false) {}
-    ~CharPtrArg() { if (owned_) delete[] p_; }
+    ~CharPtrArg() {
+        if (owned_) delete[] p_;
+    }
     CharPtrArg(const CharPtrArg &) = delete;
     CharPtrArg &operator=(const CharPtrArg &) = delete;
     bool Convert(PyObject *o, const char *fn, int argn, const char *type);
     char *get() const { return p_; }
+
 private:
     char *p_;
     bool owned_;
@@ -324,7 +325,7 @@ bool ProbeString(PyObject *o);
 
 // Exceptions. RaiseLibraryException takes ownership of the heap copy.
 PyObject *RaiseLibraryException(void *copy, swig_type_info *ty);
-PyObject *RaiseStdOutOfRange(const char *what);   // IndexError
+PyObject *RaiseStdOutOfRange(const char *what);       // IndexError
 PyObject *RaiseStdInvalidArgument(const char *what);  // ValueError
 // Called inside a catch (...) block: an exception the method does not
 // declare becomes RuntimeError with its what() text.

@@ -57,9 +57,7 @@ PySwigObject *NextView(PySwigObject *s) {
     return n && IsSwigObject(n) ? reinterpret_cast<PySwigObject *>(n) : nullptr;
 }
 
-bool IsDead(const PySwigObject *s) {
-    return detail::IsFamilyObject(s) && s->dead;
-}
+bool IsDead(const PySwigObject *s) { return detail::IsFamilyObject(s) && s->dead; }
 
 // This runtime's own wrapped-pointer type, fetched once (the type is a plain
 // static structure, so fetching it needs no interpreter).
@@ -167,8 +165,7 @@ PyObject *NewShadow(swig_class_data *data, PyObject *robj) {
         }
     } else if (data->newargs && PyClass_Check(data->newargs)) {
         PyObject *dict = PyDict_New();
-        if (dict && PyDict_SetItem(dict, detail::ThisKey(), robj) == 0)
-            inst = PyInstance_NewRaw(data->newargs, dict);
+        if (dict && PyDict_SetItem(dict, detail::ThisKey(), robj) == 0) inst = PyInstance_NewRaw(data->newargs, dict);
         Py_XDECREF(dict);
     }
     return inst;
@@ -316,8 +313,7 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
         if (IsDead(s)) return ERR_VALUE;
         // Only an object Python owns may be destroyed: a borrowed one belongs
         // to the library (or lives inside another object's storage).
-        if ((flags & POINTER_DESTROY) && s->own != 1 && !(detail::IsFamilyObject(s) && s->standin))
-            return ERR_VALUE;
+        if ((flags & POINTER_DESTROY) && s->own != 1 && !(detail::IsFamilyObject(s) && s->standin)) return ERR_VALUE;
         if (out) *out = CastPointer(entry, s->ptr);
         if (flags & POINTER_DISOWN) s->own = 0;
         if ((flags & POINTER_DESTROY) && detail::IsFamilyObject(s)) s->dead = 1;

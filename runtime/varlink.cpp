@@ -19,8 +19,7 @@ struct GlobalVar {
 };
 
 struct VarLink {
-    PyObject_HEAD
-    GlobalVar *vars;
+    PyObject_HEAD GlobalVar *vars;
 };
 
 VarLink *Link(PyObject *o) { return reinterpret_cast<VarLink *>(o); }
@@ -155,8 +154,8 @@ int ReadOnlyArrayVariable(const char *qualified_name, const char *type) {
 }
 
 int VariableError(int code, const char *qualified_name, const char *type) {
-    PyErr_Format(ErrorClassFor(code == ERR_GENERIC ? ERR_TYPE : code), "in variable '%s' of type '%s'",
-                 qualified_name, type);
+    PyErr_Format(ErrorClassFor(code == ERR_GENERIC ? ERR_TYPE : code), "in variable '%s' of type '%s'", qualified_name,
+                 type);
     return 1;
 }
 

@@ -22,10 +22,7 @@ namespace Adv {
 class AdvancedOption : public virtual HostCtl::Lib::HostCtlObject {
 public:
     // Values of GetType().
-    enum {
-        ADV_OPTION_INT_TYPE = 0,
-        ADV_OPTION_STRING_TYPE = 1
-    };
+    enum { ADV_OPTION_INT_TYPE = 0, ADV_OPTION_STRING_TYPE = 1 };
 
     // The option's name within its branch, "TcpipHeapSize".
     virtual std::string GetOptionName() = 0;

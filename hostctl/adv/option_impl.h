@@ -25,8 +25,7 @@ namespace Adv {
 struct OptionCell;
 struct BranchCell;
 
-class AdvancedOptionImpl : public virtual HostCtl::Adv::AdvancedOption,
-                           public virtual QorCtl::Lib::QorCtlObject {
+class AdvancedOptionImpl : public virtual HostCtl::Adv::AdvancedOption, public virtual QorCtl::Lib::QorCtlObject {
 public:
     std::string GetOptionName() override;
     std::string GetOptionPath() override;
@@ -45,8 +44,7 @@ public:
 protected:
     // A handle on option name in the branch whose path components are
     // branch; throws HostCtlException if there is no such option.
-    AdvancedOptionImpl(std::vector<std::string> const &branch, std::string const &name,
-                       int type);
+    AdvancedOptionImpl(std::vector<std::string> const &branch, std::string const &name, int type);
     AdvancedOptionImpl(AdvancedOptionImpl const &other) = default;
     std::string path_;
     QorCtl::Adv::OptionCell *cell_;

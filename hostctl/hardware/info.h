@@ -10,8 +10,7 @@
 namespace HostCtl {
 namespace Hardware {
 
-class HardwareInfo : public virtual HostCtl::Lib::HostCtlObject {
-};
+class HardwareInfo : public virtual HostCtl::Lib::HostCtlObject {};
 
 }  // namespace Hardware
 }  // namespace HostCtl

@@ -17,8 +17,7 @@ namespace Lib {
 
 class HostCtlException : public std::exception {
 public:
-    explicit HostCtlException(std::string message,
-                              HostCtl::Lib::VobMessage vob = HostCtl::Lib::VobMessage());
+    explicit HostCtlException(std::string message, HostCtl::Lib::VobMessage vob = HostCtl::Lib::VobMessage());
     ~HostCtlException() noexcept override;
     char const *what() const noexcept override;
     // The message; with verbose set, followed by the message id and its

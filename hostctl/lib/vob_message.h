@@ -15,8 +15,7 @@ namespace Lib {
 class VobMessage {
 public:
     VobMessage() {}
-    VobMessage(std::string id, std::vector<std::string> args)
-        : id_(std::move(id)), args_(std::move(args)) {}
+    VobMessage(std::string id, std::vector<std::string> args) : id_(std::move(id)), args_(std::move(args)) {}
     VobMessage(VobMessage const &) = default;
     VobMessage &operator=(VobMessage const &) = default;
     ~VobMessage() {}

@@ -34,10 +34,7 @@ namespace HostCtl {
 namespace Network {
 
 // Address family of an IpAddress.
-enum IpAddressType : int {
-    IP_ADDRESS_V4 = 0,
-    IP_ADDRESS_V6 = 1
-};
+enum IpAddressType : int { IP_ADDRESS_V4 = 0, IP_ADDRESS_V6 = 1 };
 
 // Type and status of an IPv6 interface address.
 enum Ipv6AddressType : int {
@@ -55,12 +52,7 @@ enum Ipv6AddressType : int {
     IP6_ADDRESS_UNSET = 11
 };
 
-enum Ipv6Scope : int {
-    IP6_SCOPE_NODELOCAL = 0,
-    IP6_SCOPE_LINKLOCAL = 1,
-    IP6_SCOPE_SITELOCAL = 2,
-    IP6_SCOPE_UNSET = 4
-};
+enum Ipv6Scope : int { IP6_SCOPE_NODELOCAL = 0, IP6_SCOPE_LINKLOCAL = 1, IP6_SCOPE_SITELOCAL = 2, IP6_SCOPE_UNSET = 4 };
 // The global scope's number: a constant of its own, not an Ipv6Scope member.
 int const IP6_SCOPE_GLOBAL = 3;
 
@@ -362,7 +354,7 @@ private:
     uint16 port_;
 };
 
-} // namespace Network
-} // namespace HostCtl
+}  // namespace Network
+}  // namespace HostCtl
 
 #endif

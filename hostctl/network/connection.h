@@ -24,12 +24,7 @@ extern const uint32 INVALID_CONNECTION_ID;
 class ConnectionPoint : public virtual HostCtl::Lib::HostCtlObject {
 public:
     // Values of GetType().
-    enum {
-        CONN_TYPE_NONE = 0,
-        CONN_TYPE_PG = 1,
-        CONN_TYPE_DVP = 2,
-        CONN_TYPE_OPAQUE_NET = 3
-    };
+    enum { CONN_TYPE_NONE = 0, CONN_TYPE_PG = 1, CONN_TYPE_DVP = 2, CONN_TYPE_OPAQUE_NET = 3 };
 
     // The switch the connection point belongs to.
     HC_THROWS virtual std::string GetPortsetName() = 0;

@@ -27,10 +27,7 @@ class VirtualSwitchInfo;
 class NetworkInterface : public virtual HostCtl::Lib::HostCtlObject {
 public:
     // Values of GetType().
-    enum {
-        INTERFACE_TYPE_VSWIF = 0,
-        INTERFACE_TYPE_QORNIC = 1
-    };
+    enum { INTERFACE_TYPE_VSWIF = 0, INTERFACE_TYPE_QORNIC = 1 };
 
     HC_THROWS virtual std::string GetInterfaceName() = 0;
     virtual int GetType() = 0;
@@ -43,16 +40,14 @@ public:
     HC_THROWS virtual void SetIpConfig(HostCtl::Network::IpConfig config) = 0;
     HC_THROWS virtual void SetIpv4Config(HostCtl::Network::IpConfig config) = 0;
     HC_THROWS virtual void AddIpv6Address(HostCtl::Network::Ipv6Network address, bool persist = true) = 0;
-    HC_THROWS virtual void RemoveIpv6Address(HostCtl::Network::Ipv6Network address,
-                                             bool persist = true) = 0;
+    HC_THROWS virtual void RemoveIpv6Address(HostCtl::Network::Ipv6Network address, bool persist = true) = 0;
     HC_THROWS virtual void SetIpv6AutoConf(bool enable) = 0;
     HC_THROWS virtual void SetDHCPv6(bool enable) = 0;
     HC_THROWS virtual HostCtl::Network::PortGroup *GetPortGroup() = 0;
     HC_THROWS virtual std::string GetPortGroupName() = 0;
     HC_THROWS virtual HostCtl::Network::ConnectionPoint *GetConnectionPoint() = 0;
     HC_THROWS virtual void SetPortGroup(std::string name) = 0;
-    HC_THROWS virtual void SetConnectionPoint(HostCtl::Network::ConnectionPoint *point,
-                                              bool force = false) = 0;
+    HC_THROWS virtual void SetConnectionPoint(HostCtl::Network::ConnectionPoint *point, bool force = false) = 0;
     HC_THROWS virtual void Enable() = 0;
     HC_THROWS virtual void Disable() = 0;
     HC_THROWS virtual bool IsEnabled() = 0;
@@ -101,8 +96,7 @@ namespace Network {
 
 class PortGroupImpl;
 
-class NetworkInfoImpl : public virtual HostCtl::Network::NetworkInfo,
-                        public virtual QorCtl::Lib::QorCtlObject {
+class NetworkInfoImpl : public virtual HostCtl::Network::NetworkInfo, public virtual QorCtl::Lib::QorCtlObject {
 public:
     // The characters a network object name may not contain.
     static const std::string NetworkNameBlacklistChar;
@@ -118,8 +112,7 @@ public:
     HC_THROWS void SetConfiguredMaxVirtualSwitches(uint32 count) override;
     HC_THROWS std::vector<std::string> GetAllPortGroupNames() override;
     HC_THROWS bool IsQorIpv6GlobalRouterAdvEnabled(std::string const &key = "defaultTcpipStack") override;
-    HC_THROWS void SetQorIpv6GlobalRouterAdvEnabled(bool enable,
-                                                    std::string const &key = "defaultTcpipStack") override;
+    HC_THROWS void SetQorIpv6GlobalRouterAdvEnabled(bool enable, std::string const &key = "defaultTcpipStack") override;
     HC_THROWS bool IsCosIpv6Enabled() override;
     HC_THROWS void SetCosIpv6Enabled(bool enable) override;
     HC_THROWS bool IsQorIpv6Enabled() override;
@@ -146,7 +139,6 @@ public:
     QC_HIDDEN HC_THROWS uint32 GetNetstackInstanceMaxConnectionsDefault() override;
     QC_HIDDEN HC_THROWS bool GetNetstackInstanceIpv6EnabledDefault() override;
     QC_HIDDEN HC_THROWS std::string GetNetstackInstanceCongestionAlgoDefault() override;
-
 };
 
 // Makes MAC addresses for host interfaces. An address handed out is unique

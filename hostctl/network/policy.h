@@ -141,8 +141,13 @@ public:
 
 private:
     enum {
-        TEAMING_POLICY = 1, REVERSE_POLICY = 2, NOTIFY_SWITCH = 4, LINK_CRITERIA = 8,
-        UPLINK_ORDER = 16, ROLLING_RESTORATION = 32, MAX_ACTIVE_UPLINKS = 64
+        TEAMING_POLICY = 1,
+        REVERSE_POLICY = 2,
+        NOTIFY_SWITCH = 4,
+        LINK_CRITERIA = 8,
+        UPLINK_ORDER = 16,
+        ROLLING_RESTORATION = 32,
+        MAX_ACTIVE_UPLINKS = 64
     };
 
     uint32 set_;
@@ -240,10 +245,10 @@ private:
 // the flags word holds the values. Words built from numbers are kept as
 // given, bits above 21 included. The defaults set every capability: the
 // first seven (VlanTag to ScatterGatherSpanPagesTx) on, the rest off.
-#define HC_NIC_CAPABILITY(Name) \
+#define HC_NIC_CAPABILITY(Name)   \
     void Set##Name(bool enabled); \
-    void Unset##Name(); \
-    bool Has##Name(); \
+    void Unset##Name();           \
+    bool Has##Name();             \
     bool Get##Name();
 
 class NicCapabilities {
@@ -292,11 +297,7 @@ private:
 #undef HC_NIC_CAPABILITY
 
 // Address operators of access-control rules.
-enum AclAddrOp : int {
-    ACL_ADDR_ANY = 0,
-    ACL_ADDR_EQ = 1,
-    ACL_ADDR_NOTEQ = 2
-};
+enum AclAddrOp : int { ACL_ADDR_ANY = 0, ACL_ADDR_EQ = 1, ACL_ADDR_NOTEQ = 2 };
 
 // The MAC address part of an access-control rule: an address (MAC text),
 // how many leading bits of it count, and how a frame's address is compared.
@@ -307,7 +308,7 @@ struct MacConfig {
     AclAddrOp addrOp;
 };
 
-} // namespace Network
-} // namespace HostCtl
+}  // namespace Network
+}  // namespace HostCtl
 
 #endif

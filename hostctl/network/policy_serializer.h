@@ -15,7 +15,7 @@ namespace QorCtl {
 namespace Config {
 class ConfigBranch;
 }
-}
+}  // namespace QorCtl
 
 // A branch of the configuration tree (scripts only hold it).
 typedef boost::shared_ptr<QorCtl::Config::ConfigBranch> ConfigBranchPtr;
@@ -24,8 +24,8 @@ namespace HostCtl {
 namespace Network {
 // The routing part of a network stack's configuration (scripts only hold it).
 class IpRouting;
-}
-}
+}  // namespace Network
+}  // namespace HostCtl
 
 namespace QorCtl {
 namespace Network {
@@ -58,7 +58,7 @@ public:
     static void SaveConfiguration(ConfigBranchPtr branch, HostCtl::Network::ShapingPolicy &policy);
 };
 
-} // namespace Network
-} // namespace QorCtl
+}  // namespace Network
+}  // namespace QorCtl
 
 #endif

@@ -70,8 +70,7 @@ namespace Network {
 
 struct NetCell;
 
-class PortGroupImpl : public virtual HostCtl::Network::PortGroup,
-                      public virtual QorCtl::Lib::QorCtlObject {
+class PortGroupImpl : public virtual HostCtl::Network::PortGroup, public virtual QorCtl::Lib::QorCtlObject {
 public:
     // A handle on the host's port group name (throws if there is none); with
     // vswitch, a port group that does not exist yet is first added to that
@@ -84,14 +83,11 @@ public:
 
     // Adds port group name to the switch named vswitch, as
     // VirtualSwitch::AddPortGroup does.
-    QC_BORROWED HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroup(std::string name,
-                                                                  std::string vswitch);
+    QC_BORROWED HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroup(std::string name, std::string vswitch);
     // The same with its four configured policies, all in one change.
     QC_BORROWED HC_THROWS static QorCtl::Network::PortGroupImpl *CreatePortGroupEx(
-        std::string const &name, std::string const &vswitch,
-        HostCtl::Network::NicTeamingPolicy const &teaming,
-        HostCtl::Network::PortSecurityPolicy const &security,
-        HostCtl::Network::ShapingPolicy const &shaping,
+        std::string const &name, std::string const &vswitch, HostCtl::Network::NicTeamingPolicy const &teaming,
+        HostCtl::Network::PortSecurityPolicy const &security, HostCtl::Network::ShapingPolicy const &shaping,
         HostCtl::Network::NicCapabilities const &capabilities);
 
     HC_THROWS int GetVlanId() override;

@@ -29,8 +29,7 @@ void Network_Print(QorCtl::Util::ObjectPrinter *printer, std::string label,
                    HostCtl::Network::PortSecurityPolicy const &policy);
 void Network_Print(QorCtl::Util::ObjectPrinter *printer, std::string label,
                    HostCtl::Network::ShapingPolicy const &policy);
-void Network_Print(QorCtl::Util::ObjectPrinter *printer, std::string label,
-                   HostCtl::Network::IpConfig const &config);
+void Network_Print(QorCtl::Util::ObjectPrinter *printer, std::string label, HostCtl::Network::IpConfig const &config);
 
 }  // namespace Network
 }  // namespace QorCtl

@@ -27,12 +27,7 @@ class PortGroup;
 class VirtualSwitch;
 
 // Kinds of portset.
-enum {
-    PORTSET_TYPE_ETHERSWITCH = 0,
-    PORTSET_TYPE_HUB = 1,
-    PORTSET_TYPE_LOOPBACKDEV = 2,
-    PORTSET_TYPE_NULLDEV = 3
-};
+enum { PORTSET_TYPE_ETHERSWITCH = 0, PORTSET_TYPE_HUB = 1, PORTSET_TYPE_LOOPBACKDEV = 2, PORTSET_TYPE_NULLDEV = 3 };
 
 class Portset : public virtual HostCtl::Lib::HostCtlObject {
 public:
@@ -175,7 +170,7 @@ public:
     // Adds a standard switch to the host, as VirtualSwitchInfo does, and
     // returns the library's object for it.
     QC_BORROWED HC_THROWS static QorCtl::Network::VirtualSwitchImpl *CreateVirtualSwitch(std::string name,
-                                                                          uint32 ports);
+                                                                                         uint32 ports);
 
     HC_THROWS std::vector<HostCtl::Network::PortGroup *> GetPortGroups() override;
     HC_THROWS HostCtl::Network::PortGroup *GetPortGroupByName(std::string name) override;

@@ -44,9 +44,7 @@ public:
         RESOURCE_SHARES_HIGH = -4
     };
     // A maximum or minimum limit without bound (stored as 4294967295).
-    enum ResourceValue : int {
-        RESOURCE_VALUE_UNLIMITED = -1
-    };
+    enum ResourceValue : int { RESOURCE_VALUE_UNLIMITED = -1 };
     // What CheckIfValid finds, in the order it checks.
     enum ValidityResult : int {
         RA_OK = 0,
@@ -116,13 +114,7 @@ protected:
     ResourceAllocation(ResourceAllocation const &other) = default;
     ResourceAllocation &operator=(ResourceAllocation const &other) = default;
 
-    enum SetBits : int {
-        MINIMUM_SET = 1,
-        MAXIMUM_SET = 2,
-        SHARES_SET = 4,
-        MINLIMIT_SET = 8,
-        UNITS_SET = 16
-    };
+    enum SetBits : int { MINIMUM_SET = 1, MAXIMUM_SET = 2, SHARES_SET = 4, MINLIMIT_SET = 8, UNITS_SET = 16 };
 
     uint32 minimum_;
     uint32 maximum_;

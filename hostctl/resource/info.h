@@ -10,8 +10,7 @@
 namespace HostCtl {
 namespace Resource {
 
-class ResourceInfo : public virtual HostCtl::Lib::HostCtlObject {
-};
+class ResourceInfo : public virtual HostCtl::Lib::HostCtlObject {};
 
 }  // namespace Resource
 }  // namespace HostCtl

@@ -16,7 +16,8 @@ namespace Storage {
 
 // A StorageInfo to the library, not to scripts: the bindings record no
 // relation between the two.
-class QC_NO_RELATION("HostCtl::Storage::StorageInfo") StorageInfoImpl : public virtual HostCtl::Storage::StorageInfo, public virtual QorCtl::Lib::QorCtlObject {
+class QC_NO_RELATION("HostCtl::Storage::StorageInfo") StorageInfoImpl : public virtual HostCtl::Storage::StorageInfo,
+                                                                        public virtual QorCtl::Lib::QorCtlObject {
 public:
     enum StorageControllerType : int {
         STORAGE_CONTROLLER_TYPE_SCSI = 0,

@@ -27,7 +27,8 @@ struct DeviceCell;
 
 // A Lun to the library, not to scripts: the bindings record no relation
 // between the two (the storage root hands out the Lun side).
-class QC_NO_RELATION("HostCtl::Storage::Lun") LunImpl : public virtual HostCtl::Storage::Lun, public virtual QorCtl::Lib::QorCtlObject {
+class QC_NO_RELATION("HostCtl::Storage::Lun") LunImpl : public virtual HostCtl::Storage::Lun,
+                                                        public virtual QorCtl::Lib::QorCtlObject {
 public:
     // Status strings of devices the library reports as fake (made up by
     // the host) and of devices it could not read.

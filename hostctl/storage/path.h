@@ -64,7 +64,8 @@ struct PathCell;
 // are made only by the library, which keeps them for the life of the
 // process. A ScsiPath to the library, not to scripts: the bindings record
 // no relation between the two.
-class QC_NO_RELATION("HostCtl::Storage::ScsiPath") ScsiPathImpl : public virtual HostCtl::Storage::ScsiPath, public virtual HostCtl::Lib::HostCtlObject {
+class QC_NO_RELATION("HostCtl::Storage::ScsiPath") ScsiPathImpl : public virtual HostCtl::Storage::ScsiPath,
+                                                                  public virtual HostCtl::Lib::HostCtlObject {
 public:
     HC_THROWS std::string GetIdentifier() override;
     HC_THROWS std::string GetRuntimeName() override;

@@ -10,8 +10,7 @@
 namespace HostCtl {
 namespace System {
 
-class SystemInfo : public virtual HostCtl::Lib::HostCtlObject {
-};
+class SystemInfo : public virtual HostCtl::Lib::HostCtlObject {};
 
 }  // namespace System
 }  // namespace HostCtl

@@ -45,8 +45,7 @@ namespace Util {
 //          processes it starts should send their output elsewhere.
 //   check  throw HostCtlException when the waited-for command exits with a
 //          status other than 0; otherwise the status is returned as it is.
-HC_THROWS int QorCtl_Exec(std::string command, bool wait = true, bool quiet = false,
-                          bool check = false);
+HC_THROWS int QorCtl_Exec(std::string command, bool wait = true, bool quiet = false, bool check = false);
 
 // Starts a long-running command and returns its process id.
 //   verifyStart  watch the command for 250 ms and throw HostCtlException if
@@ -57,8 +56,8 @@ HC_THROWS int QorCtl_Exec(std::string command, bool wait = true, bool quiet = fa
 //                reap). Otherwise it stays a child, which the caller reaps.
 //   quiet        send its standard output and error to /dev/null.
 //   lowPriority  run it 10 nice levels below this process (at most 19).
-HC_THROWS int QorCtl_Daemon(std::string command, bool verifyStart = false, bool detach = true,
-                            bool quiet = false, bool lowPriority = false);
+HC_THROWS int QorCtl_Daemon(std::string command, bool verifyStart = false, bool detach = true, bool quiet = false,
+                            bool lowPriority = false);
 
 // Writes the calling thread's stack, innermost frame first, one
 // "#n function+offset (object)" line per frame.

@@ -19,8 +19,7 @@ namespace Util {
 class ObjectPrinter {
 public:
     // Every line starts with prefix, then indentWidth blanks per open level.
-    explicit ObjectPrinter(std::ostream &out = std::cout, std::string prefix = std::string(),
-                           unsigned indentWidth = 3);
+    explicit ObjectPrinter(std::ostream &out = std::cout, std::string prefix = std::string(), unsigned indentWidth = 3);
 
     std::ostream &GetStream() const { return *out_; }
     unsigned GetDepth() const { return depth_; }
@@ -33,8 +32,7 @@ public:
     void Field(std::string const &label, char const *value);
     void Field(std::string const &label, bool value);
     template <class T>
-    typename std::enable_if<std::is_arithmetic<T>::value>::type Field(std::string const &label,
-                                                                      T value) {
+    typename std::enable_if<std::is_arithmetic<T>::value>::type Field(std::string const &label, T value) {
         std::ostringstream s;
         s << +value;  // unary plus: one-byte integers print as numbers
         Field(label, s.str());

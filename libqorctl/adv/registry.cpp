@@ -59,8 +59,7 @@ HostCtl::Adv::AdvancedOption *HandleFor(OptionCell *cell) {
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.options.find(cell->path);
-        if (it != r.options.end())
-            return it->second;
+        if (it != r.options.end()) return it->second;
     }
     std::vector<std::string> branch = SplitPath(cell->branch);
     HostCtl::Adv::AdvancedOption *made;
@@ -79,32 +78,26 @@ HostCtl::Adv::AdvancedOption *HandleFor(OptionCell *cell) {
 
 // Reads the branch at path and its options in one read transaction; false
 // when it does not exist.
-bool ReadBranch(std::string const &path, Model::BranchState &branch,
-                std::vector<Model::OptionState> &options) {
+bool ReadBranch(std::string const &path, Model::BranchState &branch, std::vector<Model::OptionState> &options) {
     bool found = false;
     Store::Read([&](Store::Txn &txn) {
         Store::Object b;
-        if (!txn.Find(Model::kBranchKind, path, b))
-            return;
+        if (!txn.Find(Model::kBranchKind, path, b)) return;
         found = true;
         branch.path = b.id;
         branch.name = b.rec.Text("name");
-        for (Store::Object const &sub : txn.Children(Model::kBranchKind, b.id))
-            branch.branches.push_back(sub.id);
-        for (Store::Object const &o : txn.Children(Model::kOptionKind, b.id))
-            options.push_back(Model::OptionOf(o));
+        for (Store::Object const &sub : txn.Children(Model::kBranchKind, b.id)) branch.branches.push_back(sub.id);
+        for (Store::Object const &o : txn.Children(Model::kOptionKind, b.id)) options.push_back(Model::OptionOf(o));
     });
     return found;
 }
 
-void Fill(BranchCell *cell, Model::BranchState const &branch,
-          std::vector<Model::OptionState> const &options) {
+void Fill(BranchCell *cell, Model::BranchState const &branch, std::vector<Model::OptionState> const &options) {
     std::vector<HostCtl::Adv::AdvancedOption *> all, visible;
     for (Model::OptionState const &o : options) {
         HostCtl::Adv::AdvancedOption *handle = HandleFor(Track(o));
         all.push_back(handle);
-        if (!o.hidden)
-            visible.push_back(handle);
+        if (!o.hidden) visible.push_back(handle);
     }
     std::lock_guard<SpinLock> lock(cell->lock);
     cell->options.swap(all);
@@ -145,8 +138,7 @@ std::vector<std::string> SplitPath(std::string const &path) {
     std::string p = Model::NormalizePath(path);
     for (size_t pos = 1; pos < p.size();) {
         size_t slash = p.find('/', pos);
-        if (slash == std::string::npos)
-            slash = p.size();
+        if (slash == std::string::npos) slash = p.size();
         parts.push_back(p.substr(pos, slash - pos));
         pos = slash + 1;
     }
@@ -159,8 +151,7 @@ OptionCell *OptionCellFor(std::string const &path) {
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.optionCells.find(p);
-        if (it != r.optionCells.end())
-            return it->second;
+        if (it != r.optionCells.end()) return it->second;
     }
     return Track(Model::GetOption(p));  // throws for an unknown path
 }
@@ -171,13 +162,11 @@ BranchCell *BranchCellFor(std::string const &path) {
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.branchCells.find(p);
-        if (it != r.branchCells.end())
-            return it->second;
+        if (it != r.branchCells.end()) return it->second;
     }
     Model::BranchState branch;
     std::vector<Model::OptionState> options;
-    if (!ReadBranch(p, branch, options))
-        Model::GetBranch(p);  // throws the unknown-branch error
+    if (!ReadBranch(p, branch, options)) Model::GetBranch(p);  // throws the unknown-branch error
     BranchCell *cell;
     {
         std::lock_guard<std::mutex> lock(r.mutex);
@@ -199,8 +188,7 @@ void RefreshOption(OptionCell *cell) {
     Store::Read([&](Store::Txn &txn) {
         Store::Object o;
         found = txn.Find(Model::kOptionKind, cell->path, o);
-        if (found)
-            state = Model::OptionOf(o);
+        if (found) state = Model::OptionOf(o);
     });
     if (!found) {
         cell->gone.store(true, std::memory_order_release);
@@ -226,16 +214,13 @@ void RefreshAllSnapshots() {
     {
         Registry &r = TheRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
-        for (auto const &kv : r.optionCells)
-            options.push_back(kv.second);
-        for (auto const &kv : r.branchCells)
-            branches.push_back(kv.second);
+        for (auto const &kv : r.optionCells) options.push_back(kv.second);
+        for (auto const &kv : r.branchCells) branches.push_back(kv.second);
     }
     std::map<std::string, Model::OptionState> now;
     std::map<std::string, bool> branchesNow;
     Store::Read([&](Store::Txn &txn) {
-        for (Store::Object const &o : txn.List(Model::kOptionKind))
-            now[o.id] = Model::OptionOf(o);
+        for (Store::Object const &o : txn.List(Model::kOptionKind)) now[o.id] = Model::OptionOf(o);
     });
     for (OptionCell *cell : options) {
         auto it = now.find(cell->path);
@@ -253,13 +238,9 @@ void RefreshAllSnapshots() {
     }
 }
 
-void Committed(Model::OptionState const &state) {
-    Track(state);
-}
+void Committed(Model::OptionState const &state) { Track(state); }
 
-HostCtl::Adv::AdvancedOption *LibraryOption(std::string const &path) {
-    return HandleFor(OptionCellFor(path));
-}
+HostCtl::Adv::AdvancedOption *LibraryOption(std::string const &path) { return HandleFor(OptionCellFor(path)); }
 
 HostCtl::Adv::AdvancedOptionBranch *LibraryBranch(std::string const &path) {
     BranchCell *cell = BranchCellFor(path);
@@ -267,8 +248,7 @@ HostCtl::Adv::AdvancedOptionBranch *LibraryBranch(std::string const &path) {
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.branches.find(cell->path);
-        if (it != r.branches.end())
-            return it->second;
+        if (it != r.branches.end()) return it->second;
     }
     HostCtl::Adv::AdvancedOptionBranch *made;
     if (cell->path == "/") {

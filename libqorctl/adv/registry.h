@@ -27,8 +27,7 @@ class SpinLock {
 public:
     void lock() {
         while (flag_.exchange(true, std::memory_order_acquire))
-            while (flag_.load(std::memory_order_relaxed))
-                std::this_thread::yield();
+            while (flag_.load(std::memory_order_relaxed)) std::this_thread::yield();
     }
     void unlock() { flag_.store(false, std::memory_order_release); }
 
@@ -52,8 +51,7 @@ struct OptionCell {
     // Throws "Advanced option <path> no longer exists" once the option was
     // found removed.
     void CheckLive() const {
-        if (gone.load(std::memory_order_acquire))
-            Store::Gone(Model::kOptionKind, path);
+        if (gone.load(std::memory_order_acquire)) Store::Gone(Model::kOptionKind, path);
     }
     std::string StrValue() const {
         std::lock_guard<SpinLock> lock(valueLock);
@@ -66,14 +64,13 @@ struct OptionCell {
 struct BranchCell {
     std::string path, name;
     std::atomic<bool> gone{false};
-    mutable SpinLock lock;  // guards the three lists
+    mutable SpinLock lock;                                // guards the three lists
     std::vector<HostCtl::Adv::AdvancedOption *> options;  // every option, in order
     std::vector<HostCtl::Adv::AdvancedOption *> visible;  // the options not hidden
     std::vector<std::string> branchPaths;                 // the sub-branches
 
     void CheckLive() const {
-        if (gone.load(std::memory_order_acquire))
-            Store::Gone(Model::kBranchKind, path);
+        if (gone.load(std::memory_order_acquire)) Store::Gone(Model::kBranchKind, path);
     }
 };
 

@@ -8,8 +8,7 @@ namespace Hardware {
 
 namespace {
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -18,8 +17,7 @@ int HexDigit(char c)
 
 // A hex field of 1..maxDigits digits from text[pos], up to the next stop
 // character (or the end when stop is 0). Advances pos past the field.
-bool HexField(std::string const &text, size_t &pos, size_t maxDigits, char stop, unsigned &out)
-{
+bool HexField(std::string const &text, size_t &pos, size_t maxDigits, char stop, unsigned &out) {
     unsigned v = 0;
     size_t n = 0;
     while (pos < text.size() && text[pos] != stop) {
@@ -38,21 +36,26 @@ bool HexField(std::string const &text, size_t &pos, size_t maxDigits, char stop,
 SimplePciDevice::SimplePciDevice() : SimplePciDevice(0, 0, 0, 0) {}
 
 SimplePciDevice::SimplePciDevice(uint16 seg_, uint8 bus_, uint8 slot_, uint8 func_)
-    : seg(seg_), bus(bus_), slot(slot_), func(func_), vendorId(0), deviceId(0), subVendorId(0),
-      subDeviceId(0), baseClass(0), subClass(0), progIF(0), revisionId(0)
-{
-}
+    : seg(seg_),
+      bus(bus_),
+      slot(slot_),
+      func(func_),
+      vendorId(0),
+      deviceId(0),
+      subVendorId(0),
+      subDeviceId(0),
+      baseClass(0),
+      subClass(0),
+      progIF(0),
+      revisionId(0) {}
 
-std::string SimplePciDevice::GetSBDFString() const
-{
+std::string SimplePciDevice::GetSBDFString() const {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04x:%02x:%02x.%x", unsigned(seg), unsigned(bus), unsigned(slot),
-                  unsigned(func));
+    std::snprintf(buf, sizeof buf, "%04x:%02x:%02x.%x", unsigned(seg), unsigned(bus), unsigned(slot), unsigned(func));
     return buf;
 }
 
-bool SimplePciDevice::SetSBDFString(std::string const &text)
-{
+bool SimplePciDevice::SetSBDFString(std::string const &text) {
     // Two colons: segment, bus, slot; one colon: bus, slot (segment 0).
     size_t colons = 0;
     for (char c : text) colons += c == ':';
@@ -76,13 +79,11 @@ bool SimplePciDevice::SetSBDFString(std::string const &text)
     return true;
 }
 
-bool SimplePciDevice::operator==(SimplePciDevice const &other) const
-{
+bool SimplePciDevice::operator==(SimplePciDevice const &other) const {
     return seg == other.seg && bus == other.bus && slot == other.slot && func == other.func;
 }
 
-bool SimplePciDevice::operator<(SimplePciDevice const &other) const
-{
+bool SimplePciDevice::operator<(SimplePciDevice const &other) const {
     return std::tie(seg, bus, slot, func) < std::tie(other.seg, other.bus, other.slot, other.func);
 }
 

@@ -48,8 +48,8 @@ AreaRoots const &Roots() {
     static AreaRoots *roots = [] {
         AreaRoots *r = new AreaRoots;
         auto &all = r->all;
-        r->hardware = Make<HostCtl::Hardware::HardwareInfo>(
-            "hardware", "processors, memory, NUMA nodes and PCI devices", all);
+        r->hardware =
+            Make<HostCtl::Hardware::HardwareInfo>("hardware", "processors, memory, NUMA nodes and PCI devices", all);
         r->resource = Make<HostCtl::Resource::ResourceInfo>(
             "resources", "resource groups, virtual machines and host statistics", all);
         // The storage and network areas have roots of their own.
@@ -62,8 +62,7 @@ AreaRoots const &Roots() {
         all.push_back(Adv::LibraryBranch("/"));
         r->qorAccess = Make<HostCtl::Security::QorAccessInfo>("access", "access control", all);
         r->security = Make<HostCtl::Security::SecurityInfo>("security", "security settings", all);
-        r->system = Make<HostCtl::System::SystemInfo>(
-            "system", "boot, time, logging, kernel options and modules", all);
+        r->system = Make<HostCtl::System::SystemInfo>("system", "boot, time, logging, kernel options and modules", all);
         r->device = Make<HostCtl::Drivers::DeviceInfo>("devices", "device drivers", all);
         r->melvar = Make<HostCtl::Melvar::MelvarInfo>("melvar", "the virtual-SAN area", all);
         r->orlume = Make<HostCtl::Orlume::OrlumeInfo>("orlume", "the flash-cache area", all);

@@ -18,16 +18,16 @@ class SecurityInfo : public virtual HostCtl::Lib::HostCtlObject {};
 }  // namespace Security
 namespace Drivers {
 class DeviceInfo : public virtual HostCtl::Lib::HostCtlObject {};
-}
+}  // namespace Drivers
 namespace Melvar {
 class MelvarInfo : public virtual HostCtl::Lib::HostCtlObject {};
-}
+}  // namespace Melvar
 namespace Orlume {
 class OrlumeInfo : public virtual HostCtl::Lib::HostCtlObject {};
-}
+}  // namespace Orlume
 namespace Graphics {
 class GraphicsInfo : public virtual HostCtl::Lib::HostCtlObject {};
-}
+}  // namespace Graphics
 }  // namespace HostCtl
 
 namespace QorCtl {

@@ -7,26 +7,20 @@ namespace Model {
 
 namespace {
 char const kIdChars[] = "abcdefghijklmnopqrstuvwxyz0123456789-_";
-char const kTextChars[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;-_()/@+#\"'";
+char const kTextChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;-_()/@+#\"'";
 char const kPathChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+";
-char const kPatternChars[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.:-_,*";
+char const kPatternChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.:-_,*";
 char const kLocaleChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-@";
 char const kMailChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._-+";
 constexpr uint32 kU32Max = 4294967295u;
 
-constexpr DefaultEntry I(char const *path, uint32 def, uint32 min, uint32 max, char const *desc,
-                         bool hidden = false) {
+constexpr DefaultEntry I(char const *path, uint32 def, uint32 min, uint32 max, char const *desc, bool hidden = false) {
     return DefaultEntry{'i', path, def, min, max, "", "", hidden, desc};
 }
-constexpr DefaultEntry S(char const *path, char const *def, char const *valid, char const *desc,
-                         bool hidden = false) {
+constexpr DefaultEntry S(char const *path, char const *def, char const *valid, char const *desc, bool hidden = false) {
     return DefaultEntry{'s', path, 0, 0, 0, def, valid, hidden, desc};
 }
-constexpr DefaultEntry B(char const *path) {
-    return DefaultEntry{'b', path, 0, 0, 0, "", "", false, ""};
-}
+constexpr DefaultEntry B(char const *path) { return DefaultEntry{'b', path, 0, 0, 0, "", "", false, ""}; }
 }  // namespace
 
 char const *const kDefaultHostName = "simhost";
@@ -42,8 +36,7 @@ DefaultEntry const kDefaultHost[] = {
     I("/Net/UseHwTso", 1, 0, 1, "Let NICs segment large TCP sends (1) or not (0)."),
     I("/Net/ArpCacheTimeout", 1200, 60, 86400, "Seconds an ARP cache entry stays valid."),
     I("/Net/PacketTraceLevel", 0, 0, 5, "Detail of the packet trace (0: off).", true),
-    S("/Net/DefaultTeamPolicy", "loadbalance_srcid", kIdChars,
-      "Teaming policy of new port groups."),
+    S("/Net/DefaultTeamPolicy", "loadbalance_srcid", kIdChars, "Teaming policy of new port groups."),
     I("/Net/Tcpip/DelayedAck", 1, 0, 1, "Delay TCP acknowledgements (1) or not (0)."),
     I("/Net/Tcpip/KeepAliveSeconds", 7200, 10, 86400, "Idle seconds before TCP keep-alives."),
     I("/Net/Tcpip/RetransmitLimit", 15, 3, 50, "Retransmissions before a TCP connection fails."),
@@ -58,8 +51,7 @@ DefaultEntry const kDefaultHost[] = {
     I("/Disk/RetryCount", 5, 0, 30, "Retries of a failed command before it is reported."),
     I("/Disk/UseReportLuns", 1, 0, 1, "Discover logical units with REPORT LUNS (1) or not (0)."),
     I("/Disk/IoDelayMs", 0, 0, 10000, "Delay added to every I/O, for testing only.", true),
-    S("/Disk/DeviceFilter", "", kPatternChars,
-      "Comma-separated device name patterns that discovery skips."),
+    S("/Disk/DeviceFilter", "", kPatternChars, "Comma-separated device name patterns that discovery skips."),
     I("/Disk/Scsi/TimeoutSeconds", 30, 1, 600, "Seconds before a SCSI command times out."),
     I("/Disk/Scsi/ResetOnTimeout", 1, 0, 1, "Reset the target after a timeout (1) or not (0)."),
     I("/Disk/Scsi/MaxSenseBytes", 96, 18, 252, "Sense data bytes kept per failed command."),
@@ -85,17 +77,14 @@ DefaultEntry const kDefaultHost[] = {
     I("/Misc/WatchdogEnabled", 1, 0, 1, "Run the system watchdog (1) or not (0)."),
     I("/Misc/PanicRebootDelaySec", 10, 0, 3600, "Seconds before rebooting after a panic."),
     I("/Misc/SerialBaudRate", 115200, 9600, 921600, "Baud rate of the serial console."),
-    S("/Misc/HostDescription", "Simulated qorctl host", kTextChars,
-      "Free text describing the host."),
+    S("/Misc/HostDescription", "Simulated qorctl host", kTextChars, "Free text describing the host."),
     S("/Misc/LogFacility", "daemon", kIdChars, "Syslog facility of the host log."),
     I("/Misc/Debug/TraceMask", 0, 0, kU32Max, "Bit mask of traced kernel components.", true),
     I("/Misc/Debug/ForceCrashOnPanic", 0, 0, 1, "Crash instead of halting on panic.", true),
-    S("/Misc/Debug/CoreDumpDir", "/var/core", kPathChars, "Directory of kernel core dumps.",
-      true),
+    S("/Misc/Debug/CoreDumpDir", "/var/core", kPathChars, "Directory of kernel core dumps.", true),
 
     I("/UserVars/ShellTimeoutSec", 900, 0, 86400, "Seconds before an idle shell is closed."),
-    I("/UserVars/SessionIdleTimeoutSec", 0, 0, 604800,
-      "Seconds before an idle management session ends (0: never)."),
+    I("/UserVars/SessionIdleTimeoutSec", 0, 0, 604800, "Seconds before an idle management session ends (0: never)."),
     S("/UserVars/ActivationScript", "", kPathChars, "Script run once after the first boot."),
     S("/UserVars/Locale", "en_US.UTF-8", kLocaleChars, "Locale of messages and formats."),
     S("/UserVars/ContactEmail", "", kMailChars, "Whom to tell about this host."),

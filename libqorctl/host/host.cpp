@@ -36,48 +36,36 @@ HostCtl::Orlume::OrlumeInfo *HostImpl::GetOrlumeInfo() { return Area::Roots().or
 HostCtl::Graphics::GraphicsInfo *HostImpl::GetGraphicsInfo() { return Area::Roots().graphics; }
 
 void HostImpl::Refresh() {
-    for (HostCtl::Lib::HostCtlObject *area : Area::Roots().all)
-        area->Refresh();
+    for (HostCtl::Lib::HostCtlObject *area : Area::Roots().all) area->Refresh();
     Store::RefreshSnapshots();
 }
 
-void HostImpl::LoadConfig() {
-    Lib::QorCtlObject::LoadConfig();
-}
+void HostImpl::LoadConfig() { Lib::QorCtlObject::LoadConfig(); }
 
-void HostImpl::Reboot() {
-    Store::Reboot();
-}
+void HostImpl::Reboot() { Store::Reboot(); }
 
 void HostImpl::Print(Util::ObjectPrinter *printer) {
     Util::ObjectPrinter fallback;
     Util::ObjectPrinter &p = printer ? *printer : fallback;
     std::vector<Model::OptionState> options = Model::AllOptions();
     unsigned changed = 0;
-    for (Model::OptionState const &o : options)
-        changed += !o.IsDefault();
+    for (Model::OptionState const &o : options) changed += !o.IsDefault();
     std::string areas;
     for (HostCtl::Lib::HostCtlObject *area : Area::Roots().all)
-        areas += (areas.empty() ? "" : ", ") +
-                 (area == GetAdvancedOptions() ? "advanced options" : area->GetName());
+        areas += (areas.empty() ? "" : ", ") + (area == GetAdvancedOptions() ? "advanced options" : area->GetName());
     p.Begin("Host " + Model::HostName());
     Store::Info state = Store::GetInfo();
     p.Field("Live state", state.path);
-    p.Field("Booted", state.bootedAt + " UTC" +
-                          (state.bootConfig.empty() ? ", defaults" : ", from " + state.bootConfig));
+    p.Field("Booted",
+            state.bootedAt + " UTC" + (state.bootConfig.empty() ? ", defaults" : ", from " + state.bootConfig));
     p.Field("Configuration file", GetConfigFile()->GetPath());
-    p.Field("Advanced options",
-            std::to_string(options.size()) + " (" + std::to_string(changed) + " changed)");
+    p.Field("Advanced options", std::to_string(options.size()) + " (" + std::to_string(changed) + " changed)");
     p.Field("Areas", areas);
     p.End();
 }
 
-std::string HostImpl::GetName() const {
-    return Model::HostName();
-}
+std::string HostImpl::GetName() const { return Model::HostName(); }
 
-std::vector<HostCtl::Lib::HostCtlObject *> HostImpl::GetChildren() {
-    return Area::Roots().all;
-}
+std::vector<HostCtl::Lib::HostCtlObject *> HostImpl::GetChildren() { return Area::Roots().all; }
 
 }  // namespace QorCtl

@@ -21,13 +21,10 @@ std::string ParentOf(std::string const &path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string LeafOf(std::string const &path) {
-    return path == "/" ? std::string() : path.substr(path.rfind('/') + 1);
-}
+std::string LeafOf(std::string const &path) { return path == "/" ? std::string() : path.substr(path.rfind('/') + 1); }
 
 [[noreturn]] void NoOption(std::string const &path) {
-    throw HostCtlException("No advanced option " + path + " on this host",
-                           VobMessage("adv.option.unknown", {path}));
+    throw HostCtlException("No advanced option " + path + " on this host", VobMessage("adv.option.unknown", {path}));
 }
 
 [[noreturn]] void NoBranch(std::string const &path) {
@@ -52,11 +49,9 @@ Store::Record RecordOf(OptionState const &o) {
 // The branch at path and its ancestors, parents first.
 void AddBranch(Store::Txn &txn, std::string const &path) {
     Store::Object existing;
-    if (txn.Find(kBranchKind, path, existing))
-        return;
+    if (txn.Find(kBranchKind, path, existing)) return;
     std::string parent = path == "/" ? "" : ParentOf(path);
-    if (!parent.empty())
-        AddBranch(txn, parent);
+    if (!parent.empty()) AddBranch(txn, parent);
     Store::Object b{kBranchKind, path, Store::Record()};
     b.rec.Set("name", LeafOf(path)).Set("parent", parent);
     txn.Insert(b);
@@ -93,15 +88,12 @@ std::string CheckOption(Store::Txn &, Store::Object const &object) {
     int64_t value = object.rec.Int("value");
     OptionState o = OptionOf(object);
     if (o.isString) {
-        if (value != 0)
-            return CheckInt(o, 0);
+        if (value != 0) return CheckInt(o, 0);
         return CheckString(o, o.strValue);
     }
-    if (!o.strValue.empty())
-        return CheckString(o, o.strValue);
+    if (!o.strValue.empty()) return CheckString(o, o.strValue);
     if (value < 0 || value > int64_t(0xFFFFFFFFu))
-        return "Value " + std::to_string(value) + " for option " + o.path +
-               " is not an unsigned 32-bit number";
+        return "Value " + std::to_string(value) + " for option " + o.path + " is not an unsigned 32-bit number";
     return CheckInt(o, o.intValue);
 }
 
@@ -131,12 +123,12 @@ Store::AreaSpec AdvArea() {
     Store::KindSpec option;
     option.name = kOptionKind;
     option.what = "Advanced option";
-    option.fields = {Text("name"),  Text("branch", false, kBranchKind),
-                     Int("type"),   Int("default"),
-                     Int("min"),    Int("max"),
+    option.fields = {Text("name"),       Text("branch", false, kBranchKind),
+                     Int("type"),        Int("default"),
+                     Int("min"),         Int("max"),
                      Int("value", true), Text("textDefault"),
-                     Text("valid"), Text("text", true),
-                     Int("hidden"), Text("description")};
+                     Text("valid"),      Text("text", true),
+                     Int("hidden"),      Text("description")};
     option.ownerField = "branch";
     option.check = CheckOption;
 
@@ -150,9 +142,7 @@ Store::AreaSpec AdvArea() {
 
 Store::AreaRegistration registration(AdvArea());
 
-void RefreshSnapshots() {
-    Adv::RefreshAllSnapshots();
-}
+void RefreshSnapshots() { Adv::RefreshAllSnapshots(); }
 
 }  // namespace
 
@@ -179,24 +169,16 @@ BranchState BranchOf(Store::Txn &txn, Store::Object const &object) {
     BranchState b;
     b.path = object.id;
     b.name = object.rec.Text("name");
-    for (Store::Object const &sub : txn.Children(kBranchKind, b.path))
-        b.branches.push_back(sub.id);
-    for (Store::Object const &o : txn.Children(kOptionKind, b.path))
-        b.options.push_back(o.id);
+    for (Store::Object const &sub : txn.Children(kBranchKind, b.path)) b.branches.push_back(sub.id);
+    for (Store::Object const &o : txn.Children(kOptionKind, b.path)) b.options.push_back(o.id);
     return b;
 }
 
-bool OptionState::IsDefault() const {
-    return isString ? strValue == strDefault : intValue == intDefault;
-}
+bool OptionState::IsDefault() const { return isString ? strValue == strDefault : intValue == intDefault; }
 
-std::string OptionState::ValueText() const {
-    return isString ? Quote(strValue) : std::to_string(intValue);
-}
+std::string OptionState::ValueText() const { return isString ? Quote(strValue) : std::to_string(intValue); }
 
-std::string HostName() {
-    return kDefaultHostName;
-}
+std::string HostName() { return kDefaultHostName; }
 
 bool HasOption(std::string const &path) {
     bool found = false;
@@ -220,8 +202,7 @@ OptionState GetOption(std::string const &path) {
     OptionState state;
     Store::Read([&](Store::Txn &txn) {
         Store::Object o;
-        if (!txn.Find(kOptionKind, NormalizePath(path), o))
-            NoOption(NormalizePath(path));
+        if (!txn.Find(kOptionKind, NormalizePath(path), o)) NoOption(NormalizePath(path));
         state = OptionOf(o);
     });
     return state;
@@ -231,8 +212,7 @@ BranchState GetBranch(std::string const &path) {
     BranchState state;
     Store::Read([&](Store::Txn &txn) {
         Store::Object b;
-        if (!txn.Find(kBranchKind, NormalizePath(path), b))
-            NoBranch(NormalizePath(path));
+        if (!txn.Find(kBranchKind, NormalizePath(path), b)) NoBranch(NormalizePath(path));
         state = BranchOf(txn, b);
     });
     return state;
@@ -241,15 +221,13 @@ BranchState GetBranch(std::string const &path) {
 std::vector<OptionState> AllOptions() {
     std::vector<OptionState> all;
     Store::Read([&](Store::Txn &txn) {
-        for (Store::Object const &o : txn.List(kOptionKind))
-            all.push_back(OptionOf(o));
+        for (Store::Object const &o : txn.List(kOptionKind)) all.push_back(OptionOf(o));
     });
     return all;
 }
 
 std::string CheckInt(OptionState const &o, uint32 value) {
-    if (o.isString)
-        return "Option " + o.path + " is a string option, not an integer option";
+    if (o.isString) return "Option " + o.path + " is a string option, not an integer option";
     if (value < o.intMin || value > o.intMax)
         return "Value " + std::to_string(value) + " for option " + o.path + " is out of range [" +
                std::to_string(o.intMin) + ", " + std::to_string(o.intMax) + "]";
@@ -257,17 +235,15 @@ std::string CheckInt(OptionState const &o, uint32 value) {
 }
 
 std::string CheckString(OptionState const &o, std::string const &value) {
-    if (!o.isString)
-        return "Option " + o.path + " is an integer option, not a string option";
+    if (!o.isString) return "Option " + o.path + " is an integer option, not a string option";
     if (value.size() > kMaxStringValue)
         return "Value for option " + o.path + " is too long (" + std::to_string(value.size()) +
                " characters, at most " + std::to_string(kMaxStringValue) + ")";
     for (size_t i = 0; i < value.size(); ++i) {
         if (o.validChars.find(value[i]) == std::string::npos) {
             std::string shown = value.size() > 60 ? value.substr(0, 57) + "..." : value;
-            return "Value " + Quote(shown) + " for option " + o.path + " contains " +
-                   Quote(value.substr(i, 1)) + " at position " + std::to_string(i) +
-                   ", which is not a valid character; valid characters are " +
+            return "Value " + Quote(shown) + " for option " + o.path + " contains " + Quote(value.substr(i, 1)) +
+                   " at position " + std::to_string(i) + ", which is not a valid character; valid characters are " +
                    Quote(o.validChars);
         }
     }
@@ -285,8 +261,7 @@ OptionState Change(std::string const &path, F change) {
         Store::Object object = txn.Get(kOptionKind, NormalizePath(path));
         OptionState o = OptionOf(object);
         std::string why = change(o);
-        if (!why.empty())
-            Refuse(why, o.path);
+        if (!why.empty()) Refuse(why, o.path);
         object.rec.Set("value", int64_t(o.intValue)).Set("text", o.strValue);
         txn.Update(object);
         result = o;
@@ -326,17 +301,14 @@ void ResetToDefault() {
 
 std::string JoinPath(std::vector<std::string> const &branch, std::string const &name) {
     std::string path;
-    for (std::string const &c : branch)
-        path += "/" + c;
-    if (!name.empty())
-        path += "/" + name;
+    for (std::string const &c : branch) path += "/" + c;
+    if (!name.empty()) path += "/" + name;
     return path.empty() ? "/" : path;
 }
 
 std::string NormalizePath(std::string const &path) {
     std::string p = path.empty() || path[0] != '/' ? "/" + path : path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
     return p;
 }
 

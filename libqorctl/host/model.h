@@ -31,8 +31,8 @@ struct OptionState {
 };
 
 struct BranchState {
-    std::string path;  // "/Net/Tcpip", "/" for the root
-    std::string name;  // "Tcpip", "" for the root
+    std::string path;                   // "/Net/Tcpip", "/" for the root
+    std::string name;                   // "Tcpip", "" for the root
     std::vector<std::string> branches;  // paths of the sub-branches, in order
     std::vector<std::string> options;   // paths of the options, in order
 };

@@ -46,8 +46,7 @@ std::vector<AreaSpec> &AreaList() {
 }
 
 std::map<std::string, KindSpec const *> &KindIndex() {
-    static std::map<std::string, KindSpec const *> *index =
-        new std::map<std::string, KindSpec const *>;
+    static std::map<std::string, KindSpec const *> *index = new std::map<std::string, KindSpec const *>;
     return *index;
 }
 
@@ -76,9 +75,7 @@ void AbandonInChild() {
     c.depth = 0;
 }
 
-std::string DbError(sqlite3 *db) {
-    return db ? sqlite3_errmsg(db) : "out of memory";
-}
+std::string DbError(sqlite3 *db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
 [[noreturn]] void StateFail(std::string const &why) {
     Fail("The host's live state " + Conn().path + " cannot be used: " + why);
@@ -120,10 +117,8 @@ public:
     // True while there is a row.
     bool Step() {
         int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            StateFail(DbError(Conn().db));
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) StateFail(DbError(Conn().db));
         return false;
     }
     std::string Text(int col) {
@@ -146,7 +141,6 @@ std::string Now() {
     return buf;
 }
 
-
 }  // namespace
 
 struct Access {
@@ -159,8 +153,7 @@ namespace {
 // exists), into an empty state.
 void Boot(Txn &txn, std::string const &bootedAt) {
     for (AreaSpec const &area : AreaList())
-        if (area.seed)
-            area.seed(txn);
+        if (area.seed) area.seed(txn);
     std::string config = Boot::ApplySavedConfiguration(txn);
     txn.SetMeta("booted", bootedAt);
     txn.SetMeta("boot_config", config);
@@ -168,9 +161,7 @@ void Boot(Txn &txn, std::string const &bootedAt) {
     txn.SetMeta("boots", std::to_string((boots.empty() ? 0 : std::atoll(boots.c_str())) + 1));
 }
 
-void DropEverything() {
-    Exec(Conn().db, "DELETE FROM objects; DELETE FROM refs;");
-}
+void DropEverything() { Exec(Conn().db, "DELETE FROM objects; DELETE FROM refs;"); }
 
 // Opens this process's connection if it has none; boots the host when the
 // state is new. Called with the connection's mutex held.
@@ -188,26 +179,21 @@ void Connect() {
                        });
     });
     Connection &c = Conn();
-    if (c.db && c.pid == ::getpid())
-        return;
-    if (c.db)
-        AbandonInChild();
+    if (c.db && c.pid == ::getpid()) return;
+    if (c.db) AbandonInChild();
     c.path = StatePath();
-    if (c.path.find('\0') != std::string::npos)
-        StateFail("the path contains a NUL character");
+    if (c.path.find('\0') != std::string::npos) StateFail("the path contains a NUL character");
     size_t slash = c.path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         std::string dir = c.path.substr(0, slash);
         struct stat st;
-        if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && ::mkdir(dir.c_str(), 0755) != 0 &&
-            errno != EEXIST)
+        if (::stat(dir.c_str(), &st) != 0 && errno == ENOENT && ::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
             StateFail("cannot create directory " + dir + ": " + std::strerror(errno) +
                       " (QORCTL_STATE chooses another place)");
     }
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(c.path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string why = DbError(db);
         if (errno == EACCES || errno == EROFS)
@@ -227,12 +213,11 @@ void Connect() {
         // stop here.
         std::map<std::string, std::string> meta;
         auto collect = [](void *out, int, char **values, char **) {
-            (*static_cast<std::map<std::string, std::string> *>(out))[values[0]] =
-                values[1] ? values[1] : "";
+            (*static_cast<std::map<std::string, std::string> *>(out))[values[0]] = values[1] ? values[1] : "";
             return 0;
         };
-        if (sqlite3_exec(db, "SELECT key, value FROM meta WHERE key IN ('schema', 'booted')",
-                         collect, &meta, nullptr) == SQLITE_OK &&
+        if (sqlite3_exec(db, "SELECT key, value FROM meta WHERE key IN ('schema', 'booted')", collect, &meta,
+                         nullptr) == SQLITE_OK &&
             meta["schema"] == kSchemaVersion && !meta["booted"].empty())
             return;
         Exec(db, "BEGIN IMMEDIATE");
@@ -261,8 +246,7 @@ void Connect() {
             throw;
         }
     } catch (...) {
-        for (auto &kv : c.statements)
-            sqlite3_finalize(kv.second);
+        for (auto &kv : c.statements) sqlite3_finalize(kv.second);
         c.statements.clear();
         sqlite3_close(db);
         c.db = nullptr;
@@ -311,15 +295,13 @@ std::string Describe(std::string const &kind, std::string const &id) {
 
 int64_t Record::Int(std::string const &field) const {
     auto it = fields_.find(field);
-    if (it == fields_.end() || it->second.isText)
-        Fail("Record has no integer field " + field);
+    if (it == fields_.end() || it->second.isText) Fail("Record has no integer field " + field);
     return it->second.num;
 }
 
 std::string const &Record::Text(std::string const &field) const {
     auto it = fields_.find(field);
-    if (it == fields_.end() || !it->second.isText)
-        Fail("Record has no text field " + field);
+    if (it == fields_.end() || !it->second.isText) Fail("Record has no text field " + field);
     return it->second.text;
 }
 
@@ -384,18 +366,14 @@ void RegisterArea(AreaSpec area) {
     // The list may have moved: index every kind again.
     KindIndex().clear();
     for (AreaSpec const &a : AreaList())
-        for (KindSpec const &k : a.kinds)
-            KindIndex()[k.name] = &k;
+        for (KindSpec const &k : a.kinds) KindIndex()[k.name] = &k;
 }
 
-std::vector<AreaSpec> const &Areas() {
-    return AreaList();
-}
+std::vector<AreaSpec> const &Areas() { return AreaList(); }
 
 KindSpec const &Kind(std::string const &name) {
     auto it = KindIndex().find(name);
-    if (it == KindIndex().end())
-        Fail("The host has no objects of kind " + name);
+    if (it == KindIndex().end()) Fail("The host has no objects of kind " + name);
     return *it->second;
 }
 
@@ -409,8 +387,7 @@ void Gone(std::string const &kind, std::string const &id) {
 bool Txn::Find(std::string const &kind, std::string const &id, Object &out) {
     Stmt s("SELECT data FROM objects WHERE kind = ? AND id = ?");
     s.Bind(kind).Bind(id);
-    if (!s.Step())
-        return false;
+    if (!s.Step()) return false;
     out.kind = kind;
     out.id = id;
     out.rec = Record::Decode(s.Text(0));
@@ -419,8 +396,7 @@ bool Txn::Find(std::string const &kind, std::string const &id, Object &out) {
 
 Object Txn::Get(std::string const &kind, std::string const &id) {
     Object o;
-    if (!Find(kind, id, o))
-        Gone(kind, id);
+    if (!Find(kind, id, o)) Gone(kind, id);
     return o;
 }
 
@@ -428,8 +404,7 @@ std::vector<Object> Txn::List(std::string const &kind) {
     Stmt s("SELECT id, data FROM objects WHERE kind = ? ORDER BY rowid");
     s.Bind(kind);
     std::vector<Object> all;
-    while (s.Step())
-        all.push_back(Object{kind, s.Text(0), Record::Decode(s.Text(1))});
+    while (s.Step()) all.push_back(Object{kind, s.Text(0), Record::Decode(s.Text(1))});
     return all;
 }
 
@@ -437,34 +412,29 @@ std::vector<Object> Txn::Children(std::string const &kind, std::string const &ow
     Stmt s("SELECT id, data FROM objects WHERE kind = ? AND owner = ? ORDER BY rowid");
     s.Bind(kind).Bind(owner);
     std::vector<Object> all;
-    while (s.Step())
-        all.push_back(Object{kind, s.Text(0), Record::Decode(s.Text(1))});
+    while (s.Step()) all.push_back(Object{kind, s.Text(0), Record::Decode(s.Text(1))});
     return all;
 }
 
 bool Txn::Seeded(std::string const &kind, std::string const &id, Record &out) {
     Stmt s("SELECT seeded FROM objects WHERE kind = ? AND id = ?");
     s.Bind(kind).Bind(id);
-    if (!s.Step() || s.IsNull(0))
-        return false;
+    if (!s.Step() || s.IsNull(0)) return false;
     out = Record::Decode(s.Text(0));
     return true;
 }
 
 void Txn::Validate(Object const &o) {
     KindSpec const &k = Kind(o.kind);
-    if (Conn().depth == 0 || !Conn().writing)
-        Fail("Changes to the host are made inside a write transaction");
+    if (Conn().depth == 0 || !Conn().writing) Fail("Changes to the host are made inside a write transaction");
     for (FieldSpec const &f : k.fields) {
         auto it = o.rec.Fields().find(f.name);
         if (it == o.rec.Fields().end() || it->second.isText != f.isText)
-            Fail(Describe(o.kind, o.id) + " needs the " + (f.isText ? "text" : "integer") +
-                 " field " + f.name);
+            Fail(Describe(o.kind, o.id) + " needs the " + (f.isText ? "text" : "integer") + " field " + f.name);
         if (!f.refKind.empty() && !it->second.text.empty()) {
             Object target;
             if (!Find(f.refKind, it->second.text, target))
-                throw HostCtlException(Describe(o.kind, o.id) + " refers to " +
-                                           Describe(f.refKind, it->second.text) +
+                throw HostCtlException(Describe(o.kind, o.id) + " refers to " + Describe(f.refKind, it->second.text) +
                                            ", which does not exist",
                                        VobMessage("host.object.ref", {o.kind, o.id, f.name}));
         }
@@ -473,8 +443,7 @@ void Txn::Validate(Object const &o) {
         Fail(Describe(o.kind, o.id) + " has fields its kind does not declare");
     if (k.check) {
         std::string why = k.check(*this, o);
-        if (!why.empty())
-            throw HostCtlException(why, VobMessage("host.object.refused", {o.kind, o.id}));
+        if (!why.empty()) throw HostCtlException(why, VobMessage("host.object.refused", {o.kind, o.id}));
     }
 }
 
@@ -482,8 +451,7 @@ void Txn::WriteRefs(Object const &o) {
     Stmt del("DELETE FROM refs WHERE kind = ? AND id = ?");
     del.Bind(o.kind).Bind(o.id).Step();
     for (FieldSpec const &f : Kind(o.kind).fields) {
-        if (f.refKind.empty() || o.rec.Text(f.name).empty())
-            continue;
+        if (f.refKind.empty() || o.rec.Text(f.name).empty()) continue;
         Stmt ins("INSERT INTO refs(kind, id, field, to_kind, to_id) VALUES (?, ?, ?, ?, ?)");
         ins.Bind(o.kind).Bind(o.id).Bind(f.name).Bind(f.refKind).Bind(o.rec.Text(f.name)).Step();
     }
@@ -510,8 +478,7 @@ void Txn::Insert(Object const &o) {
 
 void Txn::Update(Object const &o) {
     Object old;
-    if (!Find(o.kind, o.id, old))
-        Gone(o.kind, o.id);
+    if (!Find(o.kind, o.id, old)) Gone(o.kind, o.id);
     Validate(o);
     KindSpec const &k = Kind(o.kind);
     if (k.fixed)
@@ -530,17 +497,15 @@ void Txn::Update(Object const &o) {
 }
 
 void Txn::Remove(std::string const &kind, std::string const &id) {
-    if (Conn().depth == 0 || !Conn().writing)
-        Fail("Changes to the host are made inside a write transaction");
+    if (Conn().depth == 0 || !Conn().writing) Fail("Changes to the host are made inside a write transaction");
     Object old;
-    if (!Find(kind, id, old))
-        Gone(kind, id);
+    if (!Find(kind, id, old)) Gone(kind, id);
     Stmt r("SELECT kind, id FROM refs WHERE to_kind = ? AND to_id = ? LIMIT 1");
     r.Bind(kind).Bind(id);
     if (r.Step())
-        throw HostCtlException(Describe(kind, id) + " cannot be removed: " +
-                                   Describe(r.Text(0), r.Text(1)) + " refers to it",
-                               VobMessage("host.object.inuse", {kind, id}));
+        throw HostCtlException(
+            Describe(kind, id) + " cannot be removed: " + Describe(r.Text(0), r.Text(1)) + " refers to it",
+            VobMessage("host.object.inuse", {kind, id}));
     Stmt del("DELETE FROM objects WHERE kind = ? AND id = ?");
     del.Bind(kind).Bind(id).Step();
     Stmt refs("DELETE FROM refs WHERE kind = ? AND id = ?");
@@ -560,13 +525,9 @@ void Txn::SetMeta(std::string const &key, std::string const &value) {
 
 // ---- the state ----
 
-void Write(std::function<void(Txn &)> const &f) {
-    Transact(true, f);
-}
+void Write(std::function<void(Txn &)> const &f) { Transact(true, f); }
 
-void Read(std::function<void(Txn &)> const &f) {
-    Transact(false, f);
-}
+void Read(std::function<void(Txn &)> const &f) { Transact(false, f); }
 
 std::string StatePath() {
     char const *env = std::getenv("QORCTL_STATE");
@@ -579,8 +540,7 @@ void Open() {
 
 void RefreshSnapshots() {
     for (AreaSpec const &area : AreaList())
-        if (area.refreshSnapshots)
-            area.refreshSnapshots();
+        if (area.refreshSnapshots) area.refreshSnapshots();
 }
 
 void Reboot() {
@@ -596,8 +556,7 @@ void ReplaceConfiguration(std::function<void(Txn &)> const &apply) {
     Write([&](Txn &txn) {
         DropEverything();
         for (AreaSpec const &area : AreaList())
-            if (area.seed)
-                area.seed(txn);
+            if (area.seed) area.seed(txn);
         apply(txn);
     });
     RefreshSnapshots();
@@ -607,8 +566,7 @@ void Reconnect() {
     Connection &c = Conn();
     std::lock_guard<std::recursive_mutex> lock(c.mutex);
     if (c.db && c.pid == ::getpid()) {
-        for (auto &kv : c.statements)
-            sqlite3_finalize(kv.second);
+        for (auto &kv : c.statements) sqlite3_finalize(kv.second);
         sqlite3_close(c.db);
     }
     AbandonInChild();

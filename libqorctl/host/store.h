@@ -29,9 +29,7 @@ struct Value {
     Value(int64_t n) : num(n) {}
     Value(std::string t) : isText(true), text(std::move(t)) {}
     Value(char const *t) : isText(true), text(t) {}
-    bool operator==(Value const &o) const {
-        return isText == o.isText && (isText ? text == o.text : num == o.num);
-    }
+    bool operator==(Value const &o) const { return isText == o.isText && (isText ? text == o.text : num == o.num); }
     bool operator!=(Value const &o) const { return !(*this == o); }
 };
 

@@ -22,7 +22,7 @@ namespace Lib {
 
 namespace {
 std::mutex configMutex;
-std::string configOverride;                          // from SetConfigFile
+std::string configOverride;                           // from SetConfigFile
 boost::shared_ptr<Config::ConfigFile> configCurrent;  // the handle last handed out
 }  // namespace
 
@@ -45,13 +45,9 @@ void QorCtlObject::SetConfigFile(std::string path) {
     configOverride = path;
 }
 
-void QorCtlObject::SaveConfig() {
-    GetConfigFile()->Save();
-}
+void QorCtlObject::SaveConfig() { GetConfigFile()->Save(); }
 
-void QorCtlObject::LoadConfig() {
-    GetConfigFile()->Load();
-}
+void QorCtlObject::LoadConfig() { GetConfigFile()->Load(); }
 
 void QorCtlObject::Print(std::ostream &out) {
     Util::ObjectPrinter printer(out);
@@ -60,16 +56,12 @@ void QorCtlObject::Print(std::ostream &out) {
 
 void QorCtlObject::Print(std::ostream &out, std::string label, std::string prefix) {
     Util::ObjectPrinter printer(out, prefix);
-    if (!label.empty())
-        printer.Begin(label);
+    if (!label.empty()) printer.Begin(label);
     Print(&printer);
-    if (!label.empty())
-        printer.End();
+    if (!label.empty()) printer.End();
 }
 
-std::vector<HostCtl::Lib::HostCtlObject *> QorCtlObject::GetChildren() {
-    return {};
-}
+std::vector<HostCtl::Lib::HostCtlObject *> QorCtlObject::GetChildren() { return {}; }
 
 }  // namespace Lib
 }  // namespace QorCtl

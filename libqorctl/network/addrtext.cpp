@@ -10,8 +10,7 @@ namespace AddrText {
 
 namespace {
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -20,16 +19,11 @@ int HexValue(char c)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsAlnum(char c)
-{
-    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Decimal number of at most maxDigits digits, without leading zeros, in
 // text[begin, end).
-bool ParseDecimal(std::string const &text, size_t begin, size_t end,
-                  size_t maxDigits, uint32 &out)
-{
+bool ParseDecimal(std::string const &text, size_t begin, size_t end, size_t maxDigits, uint32 &out) {
     size_t n = end - begin;
     if (begin >= end || n > maxDigits) return false;
     if (n > 1 && text[begin] == '0') return false;
@@ -43,8 +37,7 @@ bool ParseDecimal(std::string const &text, size_t begin, size_t end,
 }
 
 // Dotted quad in text[begin, end).
-bool ParseIpv4Range(std::string const &text, size_t begin, size_t end, uint32 &out)
-{
+bool ParseIpv4Range(std::string const &text, size_t begin, size_t end, uint32 &out) {
     uint32 value = 0;
     size_t pos = begin;
     for (int part = 0; part < 4; ++part) {
@@ -64,8 +57,7 @@ bool ParseIpv4Range(std::string const &text, size_t begin, size_t end, uint32 &o
     return true;
 }
 
-void Hex(std::string &out, unsigned value)
-{
+void Hex(std::string &out, unsigned value) {
     static const char digits[] = "0123456789abcdef";
     char buf[4];
     int n = 0;
@@ -76,16 +68,14 @@ void Hex(std::string &out, unsigned value)
     while (n) out += buf[--n];
 }
 
-} // namespace
+}  // namespace
 
-bool ParseIpv4(std::string const &text, uint32 &out)
-{
+bool ParseIpv4(std::string const &text, uint32 &out) {
     if (text.size() > 15) return false;
     return ParseIpv4Range(text, 0, text.size(), out);
 }
 
-std::string FormatIpv4(uint32 address)
-{
+std::string FormatIpv4(uint32 address) {
     std::string s;
     for (int shift = 24; shift >= 0; shift -= 8) {
         s += std::to_string((address >> shift) & 0xff);
@@ -94,8 +84,7 @@ std::string FormatIpv4(uint32 address)
     return s;
 }
 
-bool ParseIpv6(std::string const &text, Ipv6_addr &out)
-{
+bool ParseIpv6(std::string const &text, Ipv6_addr &out) {
     // The longest form is six full groups and a dotted quad: 45 characters.
     size_t n = text.size();
     if (n < 2 || n > 45) return false;
@@ -151,8 +140,7 @@ bool ParseIpv6(std::string const &text, Ipv6_addr &out)
     return true;
 }
 
-std::string FormatIpv6(Ipv6_addr const &address)
-{
+std::string FormatIpv6(Ipv6_addr const &address) {
     unsigned words[8];
     for (int k = 0; k < 4; ++k) {
         words[2 * k] = address.addr[k] >> 16;
@@ -163,10 +151,16 @@ std::string FormatIpv6(Ipv6_addr const &address)
         return "::ffff:" + FormatIpv4(address.addr[3]);
     int bestStart = -1, bestLen = 1;  // only runs of two or more groups
     for (int k = 0; k < 8;) {
-        if (words[k]) { ++k; continue; }
+        if (words[k]) {
+            ++k;
+            continue;
+        }
         int start = k;
         while (k < 8 && !words[k]) ++k;
-        if (k - start > bestLen) { bestStart = start; bestLen = k - start; }
+        if (k - start > bestLen) {
+            bestStart = start;
+            bestLen = k - start;
+        }
     }
     std::string s;
     for (int k = 0; k < 8; ++k) {
@@ -181,16 +175,14 @@ std::string FormatIpv6(Ipv6_addr const &address)
     return s;
 }
 
-bool ParsePrefix(std::string const &text, uint32 max, uint32 &out)
-{
+bool ParsePrefix(std::string const &text, uint32 max, uint32 &out) {
     uint32 value;
     if (!ParseDecimal(text, 0, text.size(), 3, value) || value > max) return false;
     out = value;
     return true;
 }
 
-int PrefixOfMask(uint32 mask)
-{
+int PrefixOfMask(uint32 mask) {
     uint32 host = ~mask;
     if (host & (host + 1)) return -1;  // host bits are not all at the bottom
     int prefix = 0;
@@ -198,11 +190,13 @@ int PrefixOfMask(uint32 mask)
     return prefix;
 }
 
-int PrefixOfMask(Ipv6_addr const &mask)
-{
+int PrefixOfMask(Ipv6_addr const &mask) {
     int prefix = 0;
     int k = 0;
-    while (k < 4 && mask.addr[k] == 0xffffffffU) { prefix += 32; ++k; }
+    while (k < 4 && mask.addr[k] == 0xffffffffU) {
+        prefix += 32;
+        ++k;
+    }
     if (k == 4) return prefix;
     int part = PrefixOfMask(mask.addr[k]);
     if (part < 0) return -1;
@@ -211,13 +205,9 @@ int PrefixOfMask(Ipv6_addr const &mask)
     return prefix + part;
 }
 
-uint32 MaskOfPrefix(uint32 prefix)
-{
-    return prefix == 0 ? 0 : prefix >= 32 ? 0xffffffffU : ~(0xffffffffU >> prefix);
-}
+uint32 MaskOfPrefix(uint32 prefix) { return prefix == 0 ? 0 : prefix >= 32 ? 0xffffffffU : ~(0xffffffffU >> prefix); }
 
-Ipv6_addr Ipv6MaskOfPrefix(uint32 prefix)
-{
+Ipv6_addr Ipv6MaskOfPrefix(uint32 prefix) {
     Ipv6_addr mask;
     for (uint32 k = 0; k < 4; ++k) {
         uint32 bits = prefix > 32 * k ? prefix - 32 * k : 0;
@@ -226,8 +216,7 @@ Ipv6_addr Ipv6MaskOfPrefix(uint32 prefix)
     return mask;
 }
 
-bool ParseMac(std::string const &text, uint8 out[6])
-{
+bool ParseMac(std::string const &text, uint8 out[6]) {
     uint8 octets[6];
     size_t n = text.size();
     bool dotted = n == 14 && text[4] == '.' && text[9] == '.';
@@ -238,8 +227,10 @@ bool ParseMac(std::string const &text, uint8 out[6])
             if (dotted && (i == 4 || i == 9)) continue;
             int v = HexValue(text[i]);
             if (v < 0) return false;
-            if (nibble % 2 == 0) octets[nibble / 2] = uint8(v << 4);
-            else octets[nibble / 2] |= uint8(v);
+            if (nibble % 2 == 0)
+                octets[nibble / 2] = uint8(v << 4);
+            else
+                octets[nibble / 2] |= uint8(v);
             ++nibble;
         }
     } else {
@@ -267,8 +258,7 @@ bool ParseMac(std::string const &text, uint8 out[6])
     return true;
 }
 
-bool IsHostName(std::string const &text)
-{
+bool IsHostName(std::string const &text) {
     size_t n = text.size();
     if (n && text[n - 1] == '.') --n;
     if (n == 0 || n > 253) return false;
@@ -292,11 +282,8 @@ bool IsHostName(std::string const &text)
     return !lastAllDigits;
 }
 
-void Fail(std::string const &message)
-{
-    throw HostCtl::Lib::HostCtlException(message);
-}
+void Fail(std::string const &message) { throw HostCtl::Lib::HostCtlException(message); }
 
-} // namespace AddrText
-} // namespace Network
-} // namespace QorCtl
+}  // namespace AddrText
+}  // namespace Network
+}  // namespace QorCtl

@@ -25,7 +25,7 @@ bool ParsePrefix(std::string const &text, uint32 max, uint32 &out);
 // Prefix length of a contiguous netmask, -1 for any other mask.
 int PrefixOfMask(uint32 mask);
 int PrefixOfMask(HostCtl::Network::Ipv6_addr const &mask);
-uint32 MaskOfPrefix(uint32 prefix);  // prefix 0..32
+uint32 MaskOfPrefix(uint32 prefix);                           // prefix 0..32
 HostCtl::Network::Ipv6_addr Ipv6MaskOfPrefix(uint32 prefix);  // 0..128
 
 bool ParseMac(std::string const &text, uint8 out[6]);
@@ -36,8 +36,8 @@ bool IsHostName(std::string const &text);
 // Throws HostCtl::Lib::HostCtlException with the message.
 [[noreturn]] void Fail(std::string const &message);
 
-} // namespace AddrText
-} // namespace Network
-} // namespace QorCtl
+}  // namespace AddrText
+}  // namespace Network
+}  // namespace QorCtl
 
 #endif

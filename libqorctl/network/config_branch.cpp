@@ -3,8 +3,7 @@
 namespace QorCtl {
 namespace Config {
 
-bool ConfigBranch::GetValue(std::string const &key, std::string &value) const
-{
+bool ConfigBranch::GetValue(std::string const &key, std::string &value) const {
     auto it = values_.find(key);
     if (it == values_.end()) return false;
     value = it->second;
@@ -13,8 +12,7 @@ bool ConfigBranch::GetValue(std::string const &key, std::string &value) const
 
 void ConfigBranch::SetValue(std::string const &key, std::string const &value) { values_[key] = value; }
 
-ConfigBranchPtr ConfigBranch::GetBranch(std::string const &name, bool create)
-{
+ConfigBranchPtr ConfigBranch::GetBranch(std::string const &name, bool create) {
     auto it = branches_.find(name);
     if (it != branches_.end()) return it->second;
     if (!create) return ConfigBranchPtr();
@@ -23,25 +21,22 @@ ConfigBranchPtr ConfigBranch::GetBranch(std::string const &name, bool create)
     return child;
 }
 
-std::vector<std::string> ConfigBranch::GetKeys() const
-{
+std::vector<std::string> ConfigBranch::GetKeys() const {
     std::vector<std::string> keys;
     for (auto const &kv : values_) keys.push_back(kv.first);
     return keys;
 }
 
-std::vector<std::string> ConfigBranch::GetBranchNames() const
-{
+std::vector<std::string> ConfigBranch::GetBranchNames() const {
     std::vector<std::string> names;
     for (auto const &kv : branches_) names.push_back(kv.first);
     return names;
 }
 
-void ConfigBranch::Clear()
-{
+void ConfigBranch::Clear() {
     values_.clear();
     branches_.clear();
 }
 
-} // namespace Config
-} // namespace QorCtl
+}  // namespace Config
+}  // namespace QorCtl

@@ -32,7 +32,7 @@ private:
     std::map<std::string, ConfigBranchPtr> branches_;
 };
 
-} // namespace Config
-} // namespace QorCtl
+}  // namespace Config
+}  // namespace QorCtl
 
 #endif

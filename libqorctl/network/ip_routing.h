@@ -24,7 +24,7 @@ public:
     std::vector<std::pair<Ipv6Network, Ipv6Address>> ipv6Routes;
 };
 
-} // namespace Network
-} // namespace HostCtl
+}  // namespace Network
+}  // namespace HostCtl
 
 #endif

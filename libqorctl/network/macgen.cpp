@@ -19,28 +19,24 @@ namespace {
 
 std::string Text(uint8 const octets[6]) {
     char buf[18];
-    std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", octets[0], octets[1], octets[2],
-                  octets[3], octets[4], octets[5]);
+    std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", octets[0], octets[1], octets[2], octets[3],
+                  octets[4], octets[5]);
     return buf;
 }
 
 uint32 Hash(std::string const &text) {
     uint32 h = 2166136261u;
-    for (unsigned char c : text)
-        h = (h ^ c) * 16777619u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
     return h;
 }
 
 bool Taken(Store::Txn &txn, std::string const &address) {
     Store::Object o;
-    if (txn.Find(NM::kMac, address, o))
-        return true;
+    if (txn.Find(NM::kMac, address, o)) return true;
     for (Store::Object const &p : txn.List(NM::kPnic))
-        if (p.rec.Text("mac") == address)
-            return true;
+        if (p.rec.Text("mac") == address) return true;
     for (Store::Object const &i : txn.List(NM::kInterface))
-        if (i.rec.Text("mac") == address)
-            return true;
+        if (i.rec.Text("mac") == address) return true;
     return false;
 }
 
@@ -61,8 +57,7 @@ MacAddress HandOut(std::string const &key, uint8 const prefix[3], uint32 start) 
             octets[4] = uint8(low >> 8);
             octets[5] = uint8(low);
             address = Text(octets);
-            if (!Taken(txn, address))
-                break;
+            if (!Taken(txn, address)) break;
         }
         txn.Insert({NM::kMac, address, Store::Record().Set("key", key)});
     });
@@ -70,8 +65,7 @@ MacAddress HandOut(std::string const &key, uint8 const prefix[3], uint32 start) 
 }
 
 MacAddress ForName(char const *use, std::string const &name) {
-    if (name.empty())
-        NM::Refuse(std::string("A MAC address for a ") + use + " needs the interface's name", name);
+    if (name.empty()) NM::Refuse(std::string("A MAC address for a ") + use + " needs the interface's name", name);
     static uint8 const prefix[3] = {0x02, 0x51, 0x56};
     std::string key = std::string(use) + ":" + name;
     return HandOut(key, prefix, Hash(key));
@@ -100,8 +94,7 @@ MacAddress MacAddressGenerator::GenerateBackupMacAddr(std::string const &name) {
 
 MacAddress MacAddressGenerator::GeneratePnicPseudoMac(MacAddress &pnic) {
     if (!pnic.IsValid())
-        NM::Refuse("A pseudo MAC address needs the physical NIC's own address, not " +
-                       pnic.GetStringAddress(),
+        NM::Refuse("A pseudo MAC address needs the physical NIC's own address, not " + pnic.GetStringAddress(),
                    pnic.GetStringAddress());
     uint8 octets[6];
     pnic.GetBinaryAddress(octets);

@@ -46,23 +46,19 @@ void NoPortGroup(std::string const &name) {
 }
 
 std::string CheckName(std::string const &what, std::string const &name, bool isPortset) {
-    if (name.empty())
-        return what + " is empty";
+    if (name.empty()) return what + " is empty";
     size_t limit = isPortset ? HostCtl::Network::Portset::MAX_VSNAME_SZ : kMaxNameLength;
     if (name.size() > limit)
-        return what + " " + Model::Quote(name.substr(0, 40) + (name.size() > 40 ? "..." : "")) +
-               " is too long (" + std::to_string(name.size()) + " characters, at most " +
-               std::to_string(limit) + ")";
+        return what + " " + Model::Quote(name.substr(0, 40) + (name.size() > 40 ? "..." : "")) + " is too long (" +
+               std::to_string(name.size()) + " characters, at most " + std::to_string(limit) + ")";
     std::string const &black = Network::NetworkInfoImpl::NetworkNameBlacklistChar;
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = name[i];
-        bool bad = c < 0x20 || c >= 0x7f || black.find(char(c)) != std::string::npos ||
-                   (isPortset && c == ' ');
+        bool bad = c < 0x20 || c >= 0x7f || black.find(char(c)) != std::string::npos || (isPortset && c == ' ');
         if (bad)
-            return what + " " + Model::Quote(name) + " contains " + Model::Quote(name.substr(i, 1)) +
-                   " at position " + std::to_string(i) + "; names may not contain spaces" +
-                   (isPortset ? "" : " at either end") + ", control characters or any of " +
-                   Model::Quote(black);
+            return what + " " + Model::Quote(name) + " contains " + Model::Quote(name.substr(i, 1)) + " at position " +
+                   std::to_string(i) + "; names may not contain spaces" + (isPortset ? "" : " at either end") +
+                   ", control characters or any of " + Model::Quote(black);
     }
     if (!isPortset && (name.front() == ' ' || name.back() == ' '))
         return what + " " + Model::Quote(name) +
@@ -76,12 +72,10 @@ std::string CheckFilters(std::vector<PortRange> const &filters) {
                std::to_string(kMaxVlanFilters) + ")";
     for (size_t i = 0; i < filters.size(); ++i) {
         PortRange const &r = filters[i];
-        std::string which = "Guest VLAN filter " + std::to_string(i) + " (" +
-                            std::to_string(r.min) + "-" + std::to_string(r.max) + ")";
-        if (r.min > r.max)
-            return which + " has its minimum above its maximum";
-        if (r.min < 1 || r.max > 4094)
-            return which + " is outside the VLAN ids 1 to 4094";
+        std::string which =
+            "Guest VLAN filter " + std::to_string(i) + " (" + std::to_string(r.min) + "-" + std::to_string(r.max) + ")";
+        if (r.min > r.max) return which + " has its minimum above its maximum";
+        if (r.min < 1 || r.max > 4094) return which + " is outside the VLAN ids 1 to 4094";
     }
     return std::string();
 }
@@ -101,16 +95,14 @@ std::vector<PortRange> DecodeFilters(std::string const &text) {
         std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         unsigned long lo = 0, hi = 0;
         char tail = 0;
-        if (std::sscanf(item.c_str(), "%lu-%lu%c", &lo, &hi, &tail) != 2 || lo > 0xffffffffUL ||
-            hi > 0xffffffffUL)
+        if (std::sscanf(item.c_str(), "%lu-%lu%c", &lo, &hi, &tail) != 2 || lo > 0xffffffffUL || hi > 0xffffffffUL)
             throw HostCtlException("Guest VLAN filters " + Model::Quote(text) + " are not ranges \"min-max\"",
                                    VobMessage("net.filters.damaged", {text}));
         PortRange r;
         r.min = uint32(lo);
         r.max = uint32(hi);
         out.push_back(r);
-        if (comma == std::string::npos)
-            break;
+        if (comma == std::string::npos) break;
         pos = comma + 1;
         if (pos == text.size())
             throw HostCtlException("Guest VLAN filters " + Model::Quote(text) + " end with a comma",
@@ -124,7 +116,8 @@ std::vector<std::string> DecodeOverlays(std::string const &text) {
     size_t pos = 0;
     for (unsigned i = 0; i < kOverlays; ++i) {
         size_t nl = text.find('\n', pos);
-        out.push_back(pos > text.size() ? std::string() : text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        out.push_back(pos > text.size() ? std::string()
+                                        : text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
         pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
     }
     return out;
@@ -132,36 +125,30 @@ std::vector<std::string> DecodeOverlays(std::string const &text) {
 
 std::string EncodeOverlays(std::vector<std::string> const &names) {
     std::string out;
-    for (unsigned i = 0; i < kOverlays; ++i)
-        out += (i ? "\n" : "") + (i < names.size() ? names[i] : std::string());
+    for (unsigned i = 0; i < kOverlays; ++i) out += (i ? "\n" : "") + (i < names.size() ? names[i] : std::string());
     return out;
 }
 
 std::vector<std::string> UplinksOf(Store::Txn &txn, std::string const &vswitch) {
     std::vector<std::string> out;
-    for (Store::Object const &u : txn.Children(kUplink, vswitch))
-        out.push_back(u.id);
+    for (Store::Object const &u : txn.Children(kUplink, vswitch)) out.push_back(u.id);
     return out;
 }
 
 std::vector<std::string> UsersOfPortGroup(Store::Txn &txn, std::string const &portGroup) {
     std::vector<std::string> out;
-    for (Store::Object const &i : txn.Children(kInterface, portGroup))
-        out.push_back(i.id);
+    for (Store::Object const &i : txn.Children(kInterface, portGroup)) out.push_back(i.id);
     return out;
 }
 
 std::vector<std::string> UsersOfSwitch(Store::Txn &txn, std::string const &vswitch) {
     std::vector<std::string> out;
     for (Store::Object const &pg : txn.Children(kPortGroup, vswitch))
-        for (std::string const &u : UsersOfPortGroup(txn, pg.id))
-            out.push_back(u);
+        for (std::string const &u : UsersOfPortGroup(txn, pg.id)) out.push_back(u);
     return out;
 }
 
-uint32 ConfiguredMaxSwitches(Store::Txn &txn) {
-    return uint32(txn.Get(kConfig, kConfigId).rec.Int("maxSwitches"));
-}
+uint32 ConfiguredMaxSwitches(Store::Txn &txn) { return uint32(txn.Get(kConfig, kConfigId).rec.Int("maxSwitches")); }
 
 Store::Record NewSwitch(uint32 ports) {
     Store::Record r;
@@ -186,8 +173,8 @@ namespace {
 
 std::string Range(std::string const &what, int64_t value, int64_t lo, int64_t hi) {
     if (value < lo || value > hi)
-        return what + " " + std::to_string(value) + " is out of range [" + std::to_string(lo) +
-               ", " + std::to_string(hi) + "]";
+        return what + " " + std::to_string(value) + " is out of range [" + std::to_string(lo) + ", " +
+               std::to_string(hi) + "]";
     return std::string();
 }
 
@@ -198,8 +185,7 @@ std::string CheckPolicies(Store::Txn &txn, Store::Record const &r, std::string c
     try {
         DecodePolicy<PortSecurityPolicy>(r.Text("security"));
         NicCapabilities caps = DecodePolicy<NicCapabilities>(r.Text("caps"));
-        if (caps.GetMask() >> 22)
-            return "NIC capabilities of " + what + " name capabilities beyond the 22 there are";
+        if (caps.GetMask() >> 22) return "NIC capabilities of " + what + " name capabilities beyond the 22 there are";
         ShapingPolicy shaping = DecodePolicy<ShapingPolicy>(r.Text("shaping"));
         if (shaping.IsSet() && !shaping.IsValid())
             return "Shaping policy of " + what +
@@ -234,8 +220,7 @@ std::string CheckSwitch(Store::Txn &txn, Store::Object const &o) {
         why = "Portset type " + Model::Quote(r.Text("type")) +
               " is not one of \"etherswitch\", \"hub\", \"loopbackdev\", \"nulldev\"";
         for (char const *t : types)
-            if (r.Text("type") == t)
-                why.clear();
+            if (r.Text("type") == t) why.clear();
     }
     if (why.empty())
         why = Range("Number of ports for virtual switch " + o.id, r.Int("ports"),
@@ -243,45 +228,39 @@ std::string CheckSwitch(Store::Txn &txn, Store::Object const &o) {
     if (why.empty()) {
         int64_t used = UplinksOf(txn, o.id).size() + UsersOfSwitch(txn, o.id).size();
         if (r.Int("ports") < used)
-            why = "Virtual switch " + o.id + " has " + std::to_string(used) +
-                  " ports in use; it cannot have " + std::to_string(r.Int("ports")) + " ports";
+            why = "Virtual switch " + o.id + " has " + std::to_string(used) + " ports in use; it cannot have " +
+                  std::to_string(r.Int("ports")) + " ports";
     }
+    if (why.empty()) why = Range("MTU of virtual switch " + o.id, r.Int("mtu"), kMinMtu, kMaxMtu);
     if (why.empty())
-        why = Range("MTU of virtual switch " + o.id, r.Int("mtu"), kMinMtu, kMaxMtu);
+        why = Range("Beacon interval of virtual switch " + o.id, r.Int("beaconInterval"), kMinBeaconInterval,
+                    kMaxBeaconInterval);
     if (why.empty())
-        why = Range("Beacon interval of virtual switch " + o.id, r.Int("beaconInterval"),
-                    kMinBeaconInterval, kMaxBeaconInterval);
+        why = Range("Beacon threshold of virtual switch " + o.id, r.Int("beaconThreshold"), kMinBeaconThreshold,
+                    kMaxBeaconThreshold);
     if (why.empty())
-        why = Range("Beacon threshold of virtual switch " + o.id, r.Int("beaconThreshold"),
-                    kMinBeaconThreshold, kMaxBeaconThreshold);
-    if (why.empty())
-        why = Range("CDP status of virtual switch " + o.id, r.Int("cdp"),
-                    HostCtl::Network::PNIC_CDP_STATUS_DOWN, HostCtl::Network::PNIC_CDP_STATUS_BOTH);
-    if (why.empty())
-        why = Range("Beacon setting of virtual switch " + o.id, r.Int("beacon"), 0, 1);
+        why = Range("CDP status of virtual switch " + o.id, r.Int("cdp"), HostCtl::Network::PNIC_CDP_STATUS_DOWN,
+                    HostCtl::Network::PNIC_CDP_STATUS_BOTH);
+    if (why.empty()) why = Range("Beacon setting of virtual switch " + o.id, r.Int("beacon"), 0, 1);
     if (why.empty()) {
         std::vector<std::string> overlays = DecodeOverlays(r.Text("overlays"));
         if (EncodeOverlays(overlays) != r.Text("overlays"))
             why = "Overlay names of virtual switch " + o.id + " are damaged";
         for (std::string const &n : overlays)
-            if (why.empty() && !n.empty())
-                why = CheckName("Overlay name", n, false);
+            if (why.empty() && !n.empty()) why = CheckName("Overlay name", n, false);
     }
-    if (why.empty())
-        why = CheckPolicies(txn, r, "virtual switch " + o.id);
+    if (why.empty()) why = CheckPolicies(txn, r, "virtual switch " + o.id);
     return why;
 }
 
 std::string CheckPortGroup(Store::Txn &txn, Store::Object const &o) {
     std::string why = CheckName("Port group name", o.id, false);
     Store::Record const &r = o.rec;
-    if (why.empty() && r.Text("switch").empty())
-        why = "Port group " + o.id + " belongs to no virtual switch";
+    if (why.empty() && r.Text("switch").empty()) why = "Port group " + o.id + " belongs to no virtual switch";
     if (why.empty())
-        why = Range("VLAN id of port group " + o.id, r.Int("vlan"),
-                    HostCtl::Network::PortGroup::MIN_VLAN_ID, HostCtl::Network::PortGroup::MAX_VLAN_ID);
-    if (why.empty())
-        why = Range("Fence id of port group " + o.id, r.Int("fence"), 0, kMaxFenceId);
+        why = Range("VLAN id of port group " + o.id, r.Int("vlan"), HostCtl::Network::PortGroup::MIN_VLAN_ID,
+                    HostCtl::Network::PortGroup::MAX_VLAN_ID);
+    if (why.empty()) why = Range("Fence id of port group " + o.id, r.Int("fence"), 0, kMaxFenceId);
     if (why.empty()) {
         try {
             why = CheckFilters(DecodeFilters(r.Text("filters")));
@@ -289,14 +268,12 @@ std::string CheckPortGroup(Store::Txn &txn, Store::Object const &o) {
             why = e.GetMessage();
         }
     }
-    if (why.empty())
-        why = CheckPolicies(txn, r, "port group " + o.id);
+    if (why.empty()) why = CheckPolicies(txn, r, "port group " + o.id);
     return why;
 }
 
 std::string CheckUplink(Store::Txn &, Store::Object const &o) {
-    if (o.rec.Text("switch").empty())
-        return "Uplink " + o.id + " belongs to no virtual switch";
+    if (o.rec.Text("switch").empty()) return "Uplink " + o.id + " belongs to no virtual switch";
     if (o.rec.Text("pnic") != o.id)
         return "Uplink " + o.id + " names physical NIC " + o.rec.Text("pnic") + " instead of itself";
     return std::string();
@@ -312,10 +289,8 @@ std::string CheckInterface(Store::Txn &, Store::Object const &o) {
 std::string CheckConfig(Store::Txn &txn, Store::Object const &o) {
     int64_t max = o.rec.Int("maxSwitches");
     std::string why = Range("Configured maximum of virtual switches", max, 1, kMaxSwitches);
-    if (why.empty())
-        why = Range("Console IPv6 setting", o.rec.Int("cosIpv6"), 0, 1);
-    if (why.empty())
-        why = Range("Host IPv6 setting", o.rec.Int("qorIpv6"), 0, 1);
+    if (why.empty()) why = Range("Console IPv6 setting", o.rec.Int("cosIpv6"), 0, 1);
+    if (why.empty()) why = Range("Host IPv6 setting", o.rec.Int("qorIpv6"), 0, 1);
     if (why.empty() && max < int64_t(txn.List(kSwitch).size()))
         why = "The host has " + std::to_string(txn.List(kSwitch).size()) +
               " virtual switches; the configured maximum cannot be " + std::to_string(max);
@@ -363,7 +338,9 @@ void Seed(Store::Txn &txn) {
     txn.Insert({kNetstack, "defaultTcpipStack",
                 Store::Record().Set("name", "defaultTcpipStack").Set("routerAdv", int64_t(1))});
     txn.Insert({kConfig, kConfigId,
-                Store::Record().Set("maxSwitches", int64_t(kMaxSwitches)).Set("cosIpv6", int64_t(0))
+                Store::Record()
+                    .Set("maxSwitches", int64_t(kMaxSwitches))
+                    .Set("cosIpv6", int64_t(0))
                     .Set("qorIpv6", int64_t(1))});
     struct {
         char const *name;
@@ -375,8 +352,7 @@ void Seed(Store::Txn &txn) {
     };
     for (auto const &s : switches) {
         txn.Insert({kSwitch, s.name, NewSwitch(HostCtl::Network::Portset::DEF_NUM_PORTS)});
-        for (char const *u : s.uplinks)
-            txn.Insert({kUplink, u, Store::Record().Set("switch", s.name).Set("pnic", u)});
+        for (char const *u : s.uplinks) txn.Insert({kUplink, u, Store::Record().Set("switch", s.name).Set("pnic", u)});
         for (auto const &g : s.groups)
             txn.Insert({kPortGroup, g.first, NewPortGroup(s.name).Set("vlan", int64_t(g.second))});
     }
@@ -410,11 +386,9 @@ Store::AreaSpec NetArea() {
     vswitch.name = kSwitch;
     vswitch.what = "Virtual switch";
     vswitch.fixed = false;
-    vswitch.fields = {Int("ports"),          Text("type"), Int("mtu"),
-                      Int("beaconInterval"), Int("beaconThreshold"), Int("beacon"),
-                      Int("cdp"),            Text("overlays"),
-                      Text("security"),      Text("caps"), Text("shaping"),
-                      Text("teaming")};
+    vswitch.fields = {Int("ports"),           Text("type"),  Int("mtu"),      Int("beaconInterval"),
+                      Int("beaconThreshold"), Int("beacon"), Int("cdp"),      Text("overlays"),
+                      Text("security"),       Text("caps"),  Text("shaping"), Text("teaming")};
     vswitch.check = CheckSwitch;
 
     Store::KindSpec uplink;
@@ -429,9 +403,14 @@ Store::AreaSpec NetArea() {
     portGroup.name = kPortGroup;
     portGroup.what = "Port group";
     portGroup.fixed = false;
-    portGroup.fields = {Text("switch", true, kSwitch), Int("vlan"),       Text("filters"),
-                        Int("fence"),                  Text("security"), Text("caps"),
-                        Text("shaping"),               Text("teaming")};
+    portGroup.fields = {Text("switch", true, kSwitch),
+                        Int("vlan"),
+                        Text("filters"),
+                        Int("fence"),
+                        Text("security"),
+                        Text("caps"),
+                        Text("shaping"),
+                        Text("teaming")};
     portGroup.ownerField = "switch";
     portGroup.check = CheckPortGroup;
 
@@ -439,8 +418,7 @@ Store::AreaSpec NetArea() {
     iface.name = kInterface;
     iface.what = "Host interface";
     iface.fixed = false;
-    iface.fields = {Text("portgroup", true, kPortGroup), Text("netstack", true, kNetstack),
-                    Text("mac"), Int("mtu")};
+    iface.fields = {Text("portgroup", true, kPortGroup), Text("netstack", true, kNetstack), Text("mac"), Int("mtu")};
     iface.ownerField = "portgroup";
     iface.check = CheckInterface;
 

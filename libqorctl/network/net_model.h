@@ -27,8 +27,7 @@
 namespace QorCtl {
 namespace NetModel {
 
-extern char const kPnic[], kNetstack[], kConfig[], kSwitch[], kUplink[], kPortGroup[],
-    kInterface[], kMac[];
+extern char const kPnic[], kNetstack[], kConfig[], kSwitch[], kUplink[], kPortGroup[], kInterface[], kMac[];
 extern char const kConfigId[];  // "network"
 
 // Limits of the simulated host.

@@ -32,9 +32,7 @@ const uint32 Portset::DEF_MTU = 1500;
 const uint16 PortGroup::MIN_VLAN_ID = 0;
 const uint16 PortGroup::MAX_VLAN_ID = 4095;
 
-uint32 Portset::GetMaxNumPortsSystemWide() {
-    return QorCtl::NetModel::kMaxPortsSystemWide;
-}
+uint32 Portset::GetMaxNumPortsSystemWide() { return QorCtl::NetModel::kMaxPortsSystemWide; }
 
 }  // namespace Network
 }  // namespace HostCtl
@@ -62,13 +60,11 @@ struct NetCell {
     }
     Store::Record Rec() const {
         std::lock_guard<std::mutex> lock(mutex);
-        if (gone.load())
-            Store::Gone(kind, id);
+        if (gone.load()) Store::Gone(kind, id);
         return rec;
     }
     void CheckLive() const {
-        if (gone.load())
-            Store::Gone(kind, Id());
+        if (gone.load()) Store::Gone(kind, Id());
     }
     void Assign(Store::Record const &r) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -124,8 +120,7 @@ VirtualSwitchImpl *SwitchFor(Store::Object const &o) {
     Registry &r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     VirtualSwitchImpl *&slot = r.switches[cell];
-    if (!slot)
-        slot = new SwitchObject(cell);
+    if (!slot) slot = new SwitchObject(cell);
     return slot;
 }
 
@@ -134,8 +129,7 @@ PortGroupImpl *GroupFor(Store::Object const &o) {
     Registry &r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     PortGroupImpl *&slot = r.groups[cell];
-    if (!slot)
-        slot = new PortGroupObject(cell);
+    if (!slot) slot = new PortGroupObject(cell);
     return slot;
 }
 
@@ -145,8 +139,7 @@ void MarkGone(char const *kind, std::string const &id) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto &cells = std::string(kind) == NM::kSwitch ? r.switchCells : r.groupCells;
     auto it = cells.find(id);
-    if (it != cells.end())
-        it->second->gone.store(true);
+    if (it != cells.end()) it->second->gone.store(true);
 }
 
 // Re-reads one cell; a removed object marks it gone and throws.
@@ -180,8 +173,7 @@ void Change(NetCell *cell, F change) {
             txn.Update(o);
         });
     } catch (...) {
-        if (!found)
-            cell->gone.store(true);
+        if (!found) cell->gone.store(true);
         throw;
     }
     cell->Assign(o.rec);
@@ -193,22 +185,19 @@ std::vector<HostCtl::Network::PortGroup *> GroupsOf(std::string const &vswitch, 
     Store::Read([&](Store::Txn &txn) {
         if (all) {
             for (Store::Object const &s : txn.List(NM::kSwitch))
-                for (Store::Object const &g : txn.Children(NM::kPortGroup, s.id))
-                    found.push_back(g);
+                for (Store::Object const &g : txn.Children(NM::kPortGroup, s.id)) found.push_back(g);
             return;
         }
         Store::Object s;
         exists = txn.Find(NM::kSwitch, vswitch, s);
-        if (exists)
-            found = txn.Children(NM::kPortGroup, vswitch);
+        if (exists) found = txn.Children(NM::kPortGroup, vswitch);
     });
     if (!exists) {
         MarkGone(NM::kSwitch, vswitch);
         Store::Gone(NM::kSwitch, vswitch);
     }
     std::vector<HostCtl::Network::PortGroup *> out;
-    for (Store::Object const &g : found)
-        out.push_back(GroupFor(g));
+    for (Store::Object const &g : found) out.push_back(GroupFor(g));
     return out;
 }
 
@@ -216,15 +205,13 @@ VirtualSwitchImpl *AddSwitch(std::string const &name, uint32 ports) {
     Store::Object made{NM::kSwitch, name, NM::NewSwitch(ports)};
     Store::Write([&](Store::Txn &txn) {
         std::string why = NM::CheckName("Virtual switch name", name, true);
-        if (!why.empty())
-            NM::Refuse(why, name);
+        if (!why.empty()) NM::Refuse(why, name);
         Store::Object existing;
         if (txn.Find(NM::kSwitch, name, existing))
             NM::Refuse("A virtual switch named " + name + " already exists", name);
         uint32 max = NM::ConfiguredMaxSwitches(txn);
         if (txn.List(NM::kSwitch).size() >= max)
-            NM::Refuse("The host already has its configured maximum of " + std::to_string(max) +
-                           " virtual switches",
+            NM::Refuse("The host already has its configured maximum of " + std::to_string(max) + " virtual switches",
                        name);
         txn.Insert(made);
     });
@@ -234,20 +221,16 @@ VirtualSwitchImpl *AddSwitch(std::string const &name, uint32 ports) {
 void RemoveSwitch(std::string const &name) {
     Store::Write([&](Store::Txn &txn) {
         Store::Object s;
-        if (!txn.Find(NM::kSwitch, name, s))
-            NM::NoSwitch(name);
+        if (!txn.Find(NM::kSwitch, name, s)) NM::NoSwitch(name);
         for (Store::Object const &g : txn.Children(NM::kPortGroup, name)) {
             std::vector<std::string> users = NM::UsersOfPortGroup(txn, g.id);
             if (!users.empty())
                 NM::Refuse("Virtual switch " + name + " cannot be removed: its port group " + g.id +
-                               " is in use by host interface " + users[0] +
-                               "; move or remove the interface first",
+                               " is in use by host interface " + users[0] + "; move or remove the interface first",
                            name);
         }
-        for (Store::Object const &g : txn.Children(NM::kPortGroup, name))
-            txn.Remove(NM::kPortGroup, g.id);
-        for (std::string const &u : NM::UplinksOf(txn, name))
-            txn.Remove(NM::kUplink, u);
+        for (Store::Object const &g : txn.Children(NM::kPortGroup, name)) txn.Remove(NM::kPortGroup, g.id);
+        for (std::string const &u : NM::UplinksOf(txn, name)) txn.Remove(NM::kUplink, u);
         txn.Remove(NM::kSwitch, name);
     });
     // The port groups went with the switch.
@@ -259,40 +242,35 @@ void RemoveSwitch(std::string const &name) {
             std::lock_guard<std::mutex> cl(g.second->mutex);
             mine = g.second->rec.Has("switch") && g.second->rec.Text("switch") == name;
         }
-        if (mine)
-            g.second->gone.store(true);
+        if (mine) g.second->gone.store(true);
     }
     auto it = r.switchCells.find(name);
-    if (it != r.switchCells.end())
-        it->second->gone.store(true);
+    if (it != r.switchCells.end()) it->second->gone.store(true);
 }
 
 // Adds port group name to vswitch, with the record given (policies set) or
 // a new port group's.
-PortGroupImpl *AddGroup(std::string const &vswitch, std::string const &name,
-                        Store::Record const *record = nullptr) {
+PortGroupImpl *AddGroup(std::string const &vswitch, std::string const &name, Store::Record const *record = nullptr) {
     Store::Object made{NM::kPortGroup, name, record ? *record : NM::NewPortGroup(vswitch)};
     bool switchGone = false;
     try {
-    Store::Write([&](Store::Txn &txn) {
-        Store::Object s;
-        if (!txn.Find(NM::kSwitch, vswitch, s)) {
-            switchGone = true;
-            Store::Gone(NM::kSwitch, vswitch);
-        }
-        std::string why = NM::CheckName("Port group name", name, false);
-        if (!why.empty())
-            NM::Refuse(why, name);
-        Store::Object existing;
-        if (txn.Find(NM::kPortGroup, name, existing))
-            NM::Refuse("A port group named " + name + " already exists on virtual switch " +
-                           existing.rec.Text("switch") + "; port group names are unique on the host",
-                       name);
-        txn.Insert(made);
-    });
+        Store::Write([&](Store::Txn &txn) {
+            Store::Object s;
+            if (!txn.Find(NM::kSwitch, vswitch, s)) {
+                switchGone = true;
+                Store::Gone(NM::kSwitch, vswitch);
+            }
+            std::string why = NM::CheckName("Port group name", name, false);
+            if (!why.empty()) NM::Refuse(why, name);
+            Store::Object existing;
+            if (txn.Find(NM::kPortGroup, name, existing))
+                NM::Refuse("A port group named " + name + " already exists on virtual switch " +
+                               existing.rec.Text("switch") + "; port group names are unique on the host",
+                           name);
+            txn.Insert(made);
+        });
     } catch (HostCtlException const &) {
-        if (switchGone)
-            MarkGone(NM::kSwitch, vswitch);
+        if (switchGone) MarkGone(NM::kSwitch, vswitch);
         throw;
     }
     return GroupFor(made);
@@ -307,8 +285,8 @@ void RemoveGroup(std::string const &vswitch, std::string const &name) {
                        name);
         std::vector<std::string> users = NM::UsersOfPortGroup(txn, name);
         if (!users.empty())
-            NM::Refuse("Port group " + name + " cannot be removed: it is in use by host interface " +
-                           users[0] + "; move or remove the interface first",
+            NM::Refuse("Port group " + name + " cannot be removed: it is in use by host interface " + users[0] +
+                           "; move or remove the interface first",
                        name);
         txn.Remove(NM::kPortGroup, name);
     });
@@ -319,13 +297,21 @@ void RemoveGroup(std::string const &vswitch, std::string const &name) {
 template <class P>
 char const *PolicyField();
 template <>
-char const *PolicyField<HostCtl::Network::PortSecurityPolicy>() { return "security"; }
+char const *PolicyField<HostCtl::Network::PortSecurityPolicy>() {
+    return "security";
+}
 template <>
-char const *PolicyField<HostCtl::Network::NicCapabilities>() { return "caps"; }
+char const *PolicyField<HostCtl::Network::NicCapabilities>() {
+    return "caps";
+}
 template <>
-char const *PolicyField<HostCtl::Network::ShapingPolicy>() { return "shaping"; }
+char const *PolicyField<HostCtl::Network::ShapingPolicy>() {
+    return "shaping";
+}
 template <>
-char const *PolicyField<HostCtl::Network::NicTeamingPolicy>() { return "teaming"; }
+char const *PolicyField<HostCtl::Network::NicTeamingPolicy>() {
+    return "teaming";
+}
 
 template <class P>
 P Configured(Store::Record const &r) {
@@ -345,8 +331,7 @@ P SwitchConfigured(std::string const &vswitch) {
     Store::Object s;
     bool found = false;
     Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, vswitch, s); });
-    if (!found)
-        NM::NoSwitch(vswitch);
+    if (!found) NM::NoSwitch(vswitch);
     return Configured<P>(s.rec);
 }
 
@@ -358,10 +343,8 @@ void RefreshAllSnapshots() {
     {
         Registry &r = TheRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
-        for (auto &c : r.switchCells)
-            cells.push_back(c.second);
-        for (auto &c : r.groupCells)
-            cells.push_back(c.second);
+        for (auto &c : r.switchCells) cells.push_back(c.second);
+        for (auto &c : r.groupCells) cells.push_back(c.second);
     }
     for (NetCell *c : cells) {
         try {
@@ -378,19 +361,16 @@ VirtualSwitchImpl::VirtualSwitchImpl(NetCell *cell) : cell_(cell) {}
 
 namespace {
 NetCell *SwitchCell(std::string const &name, bool add, uint32 ports) {
-    if (add && !VirtualSwitchInfoImpl().SwitchExists(name))
-        AddSwitch(name, ports);
+    if (add && !VirtualSwitchInfoImpl().SwitchExists(name)) AddSwitch(name, ports);
     Store::Object o;
     bool found = false;
     Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, name, o); });
-    if (!found)
-        NM::NoSwitch(name);
+    if (!found) NM::NoSwitch(name);
     return Track(o);
 }
 }  // namespace
 
-VirtualSwitchImpl::VirtualSwitchImpl(std::string name, uint32 ports)
-    : cell_(SwitchCell(name, true, ports)) {}
+VirtualSwitchImpl::VirtualSwitchImpl(std::string name, uint32 ports) : cell_(SwitchCell(name, true, ports)) {}
 
 VirtualSwitchImpl::VirtualSwitchImpl(std::string name) : cell_(SwitchCell(name, false, 0)) {}
 
@@ -405,8 +385,7 @@ VirtualSwitchImpl *VirtualSwitchImpl::Lookup(std::string const &name) {
     Store::Object o;
     bool found = false;
     Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, name, o); });
-    if (!found)
-        NM::NoSwitch(name);
+    if (!found) NM::NoSwitch(name);
     return SwitchFor(o);
 }
 
@@ -422,8 +401,7 @@ std::vector<HostCtl::Network::PortGroup *> VirtualSwitchImpl::GetPortGroups() {
 HostCtl::Network::PortGroup *VirtualSwitchImpl::GetPortGroupByName(std::string name) {
     cell_->CheckLive();
     for (HostCtl::Network::PortGroup *g : GetPortGroups())
-        if (g->GetPortGroupName() == name)
-            return g;
+        if (g->GetPortGroupName() == name) return g;
     NM::Refuse("No port group " + Model::Quote(name) + " on virtual switch " + cell_->Id(), name);
 }
 
@@ -443,8 +421,7 @@ void VirtualSwitchImpl::AddUplink(std::string pnic) {
         if (!txn.Find(NM::kPnic, pnic, nic))
             NM::Refuse("No physical NIC " + Model::Quote(pnic) + " on this host", pnic);
         if (txn.Find(NM::kUplink, pnic, up))
-            NM::Refuse("Physical NIC " + pnic + " is already an uplink of virtual switch " +
-                           up.rec.Text("switch"),
+            NM::Refuse("Physical NIC " + pnic + " is already an uplink of virtual switch " + up.rec.Text("switch"),
                        pnic);
         txn.Insert({NM::kUplink, pnic, Store::Record().Set("switch", s.id).Set("pnic", pnic)});
     });
@@ -454,8 +431,7 @@ void VirtualSwitchImpl::RemoveUplink(std::string pnic, bool force) {
     Change(cell_, [&](Store::Txn &txn, Store::Object &s) {
         Store::Object up;
         if (!txn.Find(NM::kUplink, pnic, up) || up.rec.Text("switch") != s.id)
-            NM::Refuse("Physical NIC " + Model::Quote(pnic) + " is not an uplink of virtual switch " + s.id,
-                       pnic);
+            NM::Refuse("Physical NIC " + Model::Quote(pnic) + " is not an uplink of virtual switch " + s.id, pnic);
         std::vector<std::string> users = NM::UsersOfSwitch(txn, s.id);
         if (!force && NM::UplinksOf(txn, s.id).size() == 1 && !users.empty())
             NM::Refuse("Physical NIC " + pnic + " is the last uplink of virtual switch " + s.id +
@@ -470,36 +446,27 @@ void VirtualSwitchImpl::SetBeaconInterval(uint32 seconds) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("beaconInterval", int64_t(seconds)); });
 }
 
-uint32 VirtualSwitchImpl::GetBeaconInterval() {
-    return uint32(cell_->Rec().Int("beaconInterval"));
-}
+uint32 VirtualSwitchImpl::GetBeaconInterval() { return uint32(cell_->Rec().Int("beaconInterval")); }
 
 void VirtualSwitchImpl::EnableBeacon(bool enable) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("beacon", int64_t(enable)); });
 }
 
-bool VirtualSwitchImpl::IsBeaconEnabled() {
-    return cell_->Rec().Int("beacon") != 0;
-}
+bool VirtualSwitchImpl::IsBeaconEnabled() { return cell_->Rec().Int("beacon") != 0; }
 
 void VirtualSwitchImpl::SetBeaconThreshold(uint32 probes) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("beaconThreshold", int64_t(probes)); });
 }
 
-uint32 VirtualSwitchImpl::GetBeaconThreshold() {
-    return uint32(cell_->Rec().Int("beaconThreshold"));
-}
+uint32 VirtualSwitchImpl::GetBeaconThreshold() { return uint32(cell_->Rec().Int("beaconThreshold")); }
 
 std::vector<std::string> VirtualSwitchImpl::NeedBeacon() {
-    if (!IsBeaconEnabled())
-        return {};
+    if (!IsBeaconEnabled()) return {};
     std::vector<std::string> uplinks = GetUplinks();
     return uplinks.size() >= 2 ? uplinks : std::vector<std::string>();
 }
 
-int VirtualSwitchImpl::GetCdpStatus() {
-    return int(cell_->Rec().Int("cdp"));
-}
+int VirtualSwitchImpl::GetCdpStatus() { return int(cell_->Rec().Int("cdp")); }
 
 void VirtualSwitchImpl::SetCdpStatus(HostCtl::Network::CdpStatus status) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("cdp", int64_t(status)); });
@@ -512,10 +479,8 @@ std::string VirtualSwitchImpl::GetCdpStatusString() {
 
 int VirtualSwitchImpl::ParseCdpStatus(std::string text) {
     for (int i = 0; i < 4; ++i)
-        if (HostCtl::Network::CDP_STATUS[i] == text)
-            return i;
-    NM::Refuse("CDP status " + Model::Quote(text) +
-                   " is not one of \"down\", \"listen\", \"advertise\", \"both\"",
+        if (HostCtl::Network::CDP_STATUS[i] == text) return i;
+    NM::Refuse("CDP status " + Model::Quote(text) + " is not one of \"down\", \"listen\", \"advertise\", \"both\"",
                text);
 }
 
@@ -542,9 +507,7 @@ void VirtualSwitchImpl::SetOverlayForIndex(uint8 index, std::string name) {
     });
 }
 
-uint32 VirtualSwitchImpl::GetMTU() {
-    return uint32(cell_->Rec().Int("mtu"));
-}
+uint32 VirtualSwitchImpl::GetMTU() { return uint32(cell_->Rec().Int("mtu")); }
 
 void VirtualSwitchImpl::SetMTU(uint32 mtu) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("mtu", int64_t(mtu)); });
@@ -566,8 +529,7 @@ void VirtualSwitchImpl::Print(Util::ObjectPrinter *printer) {
     p.Field("CDP status", GetCdpStatusString());
     p.Field("Beacon", r.Int("beacon") != 0);
     std::string uplinks, groups;
-    for (std::string const &u : GetUplinks())
-        uplinks += (uplinks.empty() ? "" : ", ") + u;
+    for (std::string const &u : GetUplinks()) uplinks += (uplinks.empty() ? "" : ", ") + u;
     for (HostCtl::Network::PortGroup *g : GetPortGroups())
         groups += (groups.empty() ? "" : ", ") + g->GetPortGroupName();
     p.Field("Uplinks", uplinks);
@@ -575,37 +537,25 @@ void VirtualSwitchImpl::Print(Util::ObjectPrinter *printer) {
     p.End();
 }
 
-void VirtualSwitchImpl::LoadConfig() {
-    QorCtlObject::LoadConfig();
-}
+void VirtualSwitchImpl::LoadConfig() { QorCtlObject::LoadConfig(); }
 
 void VirtualSwitchImpl::SetNumPorts(uint32 ports) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("ports", int64_t(ports)); });
 }
 
-uint32 VirtualSwitchImpl::GetFlags() {
-    return (GetUplinks().empty() ? 0u : 1u) | (IsBeaconEnabled() ? 2u : 0u);
-}
+uint32 VirtualSwitchImpl::GetFlags() { return (GetUplinks().empty() ? 0u : 1u) | (IsBeaconEnabled() ? 2u : 0u); }
 
-std::string VirtualSwitchImpl::GetType() {
-    return cell_->Rec().Text("type");
-}
+std::string VirtualSwitchImpl::GetType() { return cell_->Rec().Text("type"); }
 
 void VirtualSwitchImpl::SetType(std::string type) {
     Change(cell_, [&](Store::Txn &, Store::Object &s) { s.rec.Set("type", type); });
 }
 
-uint32 VirtualSwitchImpl::GetNumPorts() {
-    return uint32(cell_->Rec().Int("ports"));
-}
+uint32 VirtualSwitchImpl::GetNumPorts() { return uint32(cell_->Rec().Int("ports")); }
 
-uint32 VirtualSwitchImpl::GetNumConfiguredPorts() {
-    return GetNumPorts();
-}
+uint32 VirtualSwitchImpl::GetNumConfiguredPorts() { return GetNumPorts(); }
 
-uint32 VirtualSwitchImpl::GetPortsInUse() {
-    return uint32(GetUplinks().size()) + GetNumAccessPortsInUse();
-}
+uint32 VirtualSwitchImpl::GetPortsInUse() { return uint32(GetUplinks().size()) + GetNumAccessPortsInUse(); }
 
 uint32 VirtualSwitchImpl::GetPortsAvailable() {
     uint32 ports = GetNumPorts(), used = GetPortsInUse();
@@ -638,38 +588,31 @@ std::string VirtualSwitchImpl::GetSwitchClass() {
     return "etherswitch";
 }
 
-void VirtualSwitchImpl::Refresh() {
-    RefreshCell(cell_);
-}
+void VirtualSwitchImpl::Refresh() { RefreshCell(cell_); }
 
 std::string VirtualSwitchImpl::GetName() {
     cell_->CheckLive();
     return cell_->Id();
 }
 
-std::string VirtualSwitchImpl::GetName() const {
-    return cell_->Id();
-}
+std::string VirtualSwitchImpl::GetName() const { return cell_->Id(); }
 
 std::vector<HostCtl::Lib::HostCtlObject *> VirtualSwitchImpl::GetChildren() {
     std::vector<HostCtl::Lib::HostCtlObject *> out;
-    for (HostCtl::Network::PortGroup *g : GetPortGroups())
-        out.push_back(g);
+    for (HostCtl::Network::PortGroup *g : GetPortGroups()) out.push_back(g);
     return out;
 }
 
 #define QC_SWITCH_POLICY(P, Name)                                              \
     HostCtl::Network::P VirtualSwitchImpl::Get##Name() {                       \
         HostCtl::Network::P p = Configured<HostCtl::Network::P>(cell_->Rec()); \
-        p.Derive(HostCtl::Network::P::GetDefaultPolicy());                      \
+        p.Derive(HostCtl::Network::P::GetDefaultPolicy());                     \
         return p;                                                              \
     }                                                                          \
     HostCtl::Network::P VirtualSwitchImpl::GetConfigured##Name() {             \
         return Configured<HostCtl::Network::P>(cell_->Rec());                  \
     }                                                                          \
-    void VirtualSwitchImpl::Set##Name(HostCtl::Network::P policy) {            \
-        SetConfigured(cell_, policy);                                          \
-    }
+    void VirtualSwitchImpl::Set##Name(HostCtl::Network::P policy) { SetConfigured(cell_, policy); }
 QC_SWITCH_POLICY(PortSecurityPolicy, SecurityPolicy)
 QC_SWITCH_POLICY(NicCapabilities, NicCapabilities)
 QC_SWITCH_POLICY(ShapingPolicy, ShapingPolicy)
@@ -680,21 +623,17 @@ QC_SWITCH_POLICY(NicTeamingPolicy, TeamingPolicy)
 
 VirtualSwitchInfoImpl::VirtualSwitchInfoImpl() {}
 
-HostCtl::Network::VirtualSwitch *VirtualSwitchInfoImpl::AddVirtualSwitch(std::string const &name,
-                                                                         uint32 ports) {
+HostCtl::Network::VirtualSwitch *VirtualSwitchInfoImpl::AddVirtualSwitch(std::string const &name, uint32 ports) {
     return AddSwitch(name, ports);
 }
 
-void VirtualSwitchInfoImpl::RemoveVirtualSwitch(std::string const &name) {
-    RemoveSwitch(name);
-}
+void VirtualSwitchInfoImpl::RemoveVirtualSwitch(std::string const &name) { RemoveSwitch(name); }
 
 std::vector<HostCtl::Network::VirtualSwitch *> VirtualSwitchInfoImpl::GetVirtualSwitches() {
     std::vector<Store::Object> found;
     Store::Read([&](Store::Txn &txn) { found = txn.List(NM::kSwitch); });
     std::vector<HostCtl::Network::VirtualSwitch *> out;
-    for (Store::Object const &s : found)
-        out.push_back(SwitchFor(s));
+    for (Store::Object const &s : found) out.push_back(SwitchFor(s));
     return out;
 }
 
@@ -711,9 +650,7 @@ bool VirtualSwitchInfoImpl::SwitchExists(std::string const &name) {
     return found;
 }
 
-bool VirtualSwitchInfoImpl::IsLegacySwitch(std::string const &name) {
-    return SwitchExists(name);
-}
+bool VirtualSwitchInfoImpl::IsLegacySwitch(std::string const &name) { return SwitchExists(name); }
 
 std::vector<std::string> VirtualSwitchInfoImpl::GetSupportedPortsetClasses() {
     Store::Open();
@@ -730,17 +667,11 @@ void VirtualSwitchInfoImpl::Refresh() {
     RefreshAllSnapshots();
 }
 
-void VirtualSwitchInfoImpl::SaveConfig() {
-    QorCtlObject::SaveConfig();
-}
+void VirtualSwitchInfoImpl::SaveConfig() { QorCtlObject::SaveConfig(); }
 
-void VirtualSwitchInfoImpl::LoadConfig() {
-    QorCtlObject::LoadConfig();
-}
+void VirtualSwitchInfoImpl::LoadConfig() { QorCtlObject::LoadConfig(); }
 
-std::string VirtualSwitchInfoImpl::GetName() const {
-    return "Virtual switches";
-}
+std::string VirtualSwitchInfoImpl::GetName() const { return "Virtual switches"; }
 
 void VirtualSwitchInfoImpl::Print(Util::ObjectPrinter *printer) {
     Util::ObjectPrinter fallback;
@@ -748,15 +679,13 @@ void VirtualSwitchInfoImpl::Print(Util::ObjectPrinter *printer) {
     std::vector<HostCtl::Network::VirtualSwitch *> all = GetVirtualSwitches();
     p.Begin("Virtual switches");
     p.Field("Count", uint32(all.size()));
-    for (HostCtl::Network::VirtualSwitch *s : all)
-        dynamic_cast<VirtualSwitchImpl *>(s)->Print(&p);
+    for (HostCtl::Network::VirtualSwitch *s : all) dynamic_cast<VirtualSwitchImpl *>(s)->Print(&p);
     p.End();
 }
 
 std::vector<HostCtl::Lib::HostCtlObject *> VirtualSwitchInfoImpl::GetChildren() {
     std::vector<HostCtl::Lib::HostCtlObject *> out;
-    for (HostCtl::Network::VirtualSwitch *s : GetVirtualSwitches())
-        out.push_back(s);
+    for (HostCtl::Network::VirtualSwitch *s : GetVirtualSwitches()) out.push_back(s);
     return out;
 }
 
@@ -766,16 +695,13 @@ PortGroupImpl::PortGroupImpl(NetCell *cell) : cell_(cell) {}
 
 namespace {
 NetCell *GroupCell(std::string const &name, std::string const &vswitch) {
-    if (!vswitch.empty() && !PortGroupImpl::IsValidPortGroup(name))
-        PortGroupImpl::CreatePortGroup(name, vswitch);
+    if (!vswitch.empty() && !PortGroupImpl::IsValidPortGroup(name)) PortGroupImpl::CreatePortGroup(name, vswitch);
     Store::Object o;
     bool found = false;
     Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kPortGroup, name, o); });
-    if (!found)
-        NM::NoPortGroup(name);
+    if (!found) NM::NoPortGroup(name);
     if (!vswitch.empty() && o.rec.Text("switch") != vswitch)
-        NM::Refuse("Port group " + name + " is on virtual switch " + o.rec.Text("switch") +
-                       ", not on " + vswitch,
+        NM::Refuse("Port group " + name + " is on virtual switch " + o.rec.Text("switch") + ", not on " + vswitch,
                    name);
     return Track(o);
 }
@@ -796,8 +722,7 @@ PortGroupImpl *PortGroupImpl::Lookup(std::string const &name) {
     Store::Object o;
     bool found = false;
     Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kPortGroup, name, o); });
-    if (!found)
-        NM::NoPortGroup(name);
+    if (!found) NM::NoPortGroup(name);
     return GroupFor(o);
 }
 
@@ -805,14 +730,11 @@ PortGroupImpl *PortGroupImpl::CreatePortGroup(std::string name, std::string vswi
     Store::Object s;
     bool found = false;
     Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, vswitch, s); });
-    if (!found)
-        NM::NoSwitch(vswitch);
+    if (!found) NM::NoSwitch(vswitch);
     return AddGroup(vswitch, name);
 }
 
-int PortGroupImpl::GetVlanId() {
-    return int(cell_->Rec().Int("vlan"));
-}
+int PortGroupImpl::GetVlanId() { return int(cell_->Rec().Int("vlan")); }
 
 void PortGroupImpl::SetVlanId(uint16 vlanId) {
     Change(cell_, [&](Store::Txn &, Store::Object &g) { g.rec.Set("vlan", int64_t(vlanId)); });
@@ -824,8 +746,7 @@ HostCtl::Network::VirtualSwitch *PortGroupImpl::GetVirtualSwitch() {
 
 void PortGroupImpl::SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) {
     std::string why = NM::CheckFilters(filters);
-    if (!why.empty())
-        NM::Refuse(why + " for port group " + cell_->Id(), cell_->Id());
+    if (!why.empty()) NM::Refuse(why + " for port group " + cell_->Id(), cell_->Id());
     Change(cell_, [&](Store::Txn &, Store::Object &g) { g.rec.Set("filters", NM::EncodeFilters(filters)); });
 }
 
@@ -838,27 +759,20 @@ void PortGroupImpl::Destroy() {
     RemoveGroup("", cell_->Id());
 }
 
-std::string PortGroupImpl::GetPortGroupName() {
-    return cell_->Id();
-}
+std::string PortGroupImpl::GetPortGroupName() { return cell_->Id(); }
 
-std::string PortGroupImpl::GetName() const {
-    return cell_->Id();
-}
+std::string PortGroupImpl::GetName() const { return cell_->Id(); }
 
 void PortGroupImpl::SetName(std::string const &name) {
     cell_->CheckLive();
     std::string old = cell_->Id();
-    if (name == old)
-        return;
+    if (name == old) return;
     Store::Object renamed;
     Store::Write([&](Store::Txn &txn) {
         Store::Object g;
-        if (!txn.Find(NM::kPortGroup, old, g))
-            Store::Gone(NM::kPortGroup, old);
+        if (!txn.Find(NM::kPortGroup, old, g)) Store::Gone(NM::kPortGroup, old);
         std::string why = NM::CheckName("Port group name", name, false);
-        if (!why.empty())
-            NM::Refuse(why, name);
+        if (!why.empty()) NM::Refuse(why, name);
         Store::Object existing;
         if (txn.Find(NM::kPortGroup, name, existing))
             NM::Refuse("A port group named " + name + " already exists on virtual switch " +
@@ -876,41 +790,30 @@ void PortGroupImpl::SetName(std::string const &name) {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.groupCells.erase(old);
     NetCell *&slot = r.groupCells[name];
-    if (slot && slot != cell_)
-        slot->gone.store(true);
+    if (slot && slot != cell_) slot->gone.store(true);
     slot = cell_;
     std::lock_guard<std::mutex> cl(cell_->mutex);
     cell_->id = name;
     cell_->rec = renamed.rec;
 }
 
-bool PortGroupImpl::IsZombie() {
-    return cell_->gone.load();
-}
+bool PortGroupImpl::IsZombie() { return cell_->gone.load(); }
 
 HostCtl::Network::Portset *PortGroupImpl::GetPortset() {
     return VirtualSwitchImpl::Lookup(cell_->Rec().Text("switch"));
 }
 
-std::string PortGroupImpl::GetPortsetName() {
-    return cell_->Rec().Text("switch");
-}
+std::string PortGroupImpl::GetPortsetName() { return cell_->Rec().Text("switch"); }
 
-int PortGroupImpl::GetFenceId() {
-    return int(cell_->Rec().Int("fence"));
-}
+int PortGroupImpl::GetFenceId() { return int(cell_->Rec().Int("fence")); }
 
 void PortGroupImpl::SetFenceId(int fenceId) {
     Change(cell_, [&](Store::Txn &, Store::Object &g) { g.rec.Set("fence", int64_t(fenceId)); });
 }
 
-void PortGroupImpl::Refresh() {
-    RefreshCell(cell_);
-}
+void PortGroupImpl::Refresh() { RefreshCell(cell_); }
 
-void PortGroupImpl::LoadConfig() {
-    QorCtlObject::LoadConfig();
-}
+void PortGroupImpl::LoadConfig() { QorCtlObject::LoadConfig(); }
 
 void PortGroupImpl::Print(Util::ObjectPrinter *printer) {
     Store::Record r = cell_->Rec();
@@ -934,15 +837,13 @@ bool PortGroupImpl::IsValidPortGroup(std::string name) {
 }
 
 bool PortGroupImpl::IsValid() {
-    if (cell_->gone.load())
-        return false;
+    if (cell_->gone.load()) return false;
     return IsValidPortGroup(cell_->Id());
 }
 
 std::vector<std::string> PortGroupImpl::GetAllPortGroupNames() {
     std::vector<std::string> out;
-    for (HostCtl::Network::PortGroup *g : GroupsOf("", true))
-        out.push_back(g->GetPortGroupName());
+    for (HostCtl::Network::PortGroup *g : GroupsOf("", true)) out.push_back(g->GetPortGroupName());
     return out;
 }
 
@@ -952,9 +853,7 @@ uint32 PortGroupImpl::GetActiveClients() {
     return uint32(users.size());
 }
 
-int PortGroupImpl::GetType() {
-    return CONN_TYPE_PG;
-}
+int PortGroupImpl::GetType() { return CONN_TYPE_PG; }
 
 bool PortGroupImpl::IsInUse() {
     std::vector<std::string> users;
@@ -969,8 +868,7 @@ bool PortGroupImpl::IsInUse(std::vector<std::string> &users) {
     Store::Read([&](Store::Txn &txn) {
         Store::Object g;
         found = txn.Find(NM::kPortGroup, id, g);
-        if (found)
-            out = NM::UsersOfPortGroup(txn, id);
+        if (found) out = NM::UsersOfPortGroup(txn, id);
     });
     if (!found) {
         cell_->gone.store(true);
@@ -985,20 +883,16 @@ std::vector<HostCtl::Lib::HostCtlObject *> PortGroupImpl::GetChildren() {
     return {};
 }
 
-#define QC_GROUP_POLICY(P, Name)                                                   \
-    HostCtl::Network::P PortGroupImpl::Get##Name() {                               \
-        Store::Record r = cell_->Rec();                                            \
-        HostCtl::Network::P p = Configured<HostCtl::Network::P>(r);                \
-        p.Derive(SwitchConfigured<HostCtl::Network::P>(r.Text("switch")));          \
-        p.Derive(HostCtl::Network::P::GetDefaultPolicy());                          \
-        return p;                                                                  \
-    }                                                                              \
-    HostCtl::Network::P PortGroupImpl::GetConfigured##Name() {                     \
-        return Configured<HostCtl::Network::P>(cell_->Rec());                      \
-    }                                                                              \
-    void PortGroupImpl::Set##Name(HostCtl::Network::P policy) {                    \
-        SetConfigured(cell_, policy);                                              \
-    }
+#define QC_GROUP_POLICY(P, Name)                                                                                       \
+    HostCtl::Network::P PortGroupImpl::Get##Name() {                                                                   \
+        Store::Record r = cell_->Rec();                                                                                \
+        HostCtl::Network::P p = Configured<HostCtl::Network::P>(r);                                                    \
+        p.Derive(SwitchConfigured<HostCtl::Network::P>(r.Text("switch")));                                             \
+        p.Derive(HostCtl::Network::P::GetDefaultPolicy());                                                             \
+        return p;                                                                                                      \
+    }                                                                                                                  \
+    HostCtl::Network::P PortGroupImpl::GetConfigured##Name() { return Configured<HostCtl::Network::P>(cell_->Rec()); } \
+    void PortGroupImpl::Set##Name(HostCtl::Network::P policy) { SetConfigured(cell_, policy); }
 QC_GROUP_POLICY(PortSecurityPolicy, SecurityPolicy)
 QC_GROUP_POLICY(NicCapabilities, NicCapabilities)
 QC_GROUP_POLICY(ShapingPolicy, ShapingPolicy)
@@ -1031,8 +925,7 @@ PortGroupImpl *PortGroupImpl::CreatePortGroupEx(std::string const &name, std::st
     Store::Object s;
     bool found = false;
     Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, vswitch, s); });
-    if (!found)
-        NM::NoSwitch(vswitch);
+    if (!found) NM::NoSwitch(vswitch);
     return AddGroup(vswitch, name, &policies);
 }
 
@@ -1071,15 +964,12 @@ void NetworkInfoImpl::SetConfiguredMaxVirtualSwitches(uint32 count) {
     });
 }
 
-std::vector<std::string> NetworkInfoImpl::GetAllPortGroupNames() {
-    return PortGroupImpl::GetAllPortGroupNames();
-}
+std::vector<std::string> NetworkInfoImpl::GetAllPortGroupNames() { return PortGroupImpl::GetAllPortGroupNames(); }
 
 std::vector<std::string> NetworkInfoImpl::GetNetstackInstancePreDefinedKeys() {
     std::vector<std::string> out;
     Store::Read([&](Store::Txn &txn) {
-        for (Store::Object const &n : txn.List(NM::kNetstack))
-            out.push_back(n.id);
+        for (Store::Object const &n : txn.List(NM::kNetstack)) out.push_back(n.id);
     });
     return out;
 }
@@ -1098,8 +988,7 @@ int64_t ReadSetting(char const *kind, std::string const &id, char const *field, 
     return value;
 }
 
-void WriteSetting(char const *kind, std::string const &id, char const *field, int64_t value,
-                  char const *what) {
+void WriteSetting(char const *kind, std::string const &id, char const *field, int64_t value, char const *what) {
     Store::Write([&](Store::Txn &txn) {
         Store::Object o;
         if (!txn.Find(kind, id, o))
@@ -1135,9 +1024,7 @@ void NetworkInfoImpl::SetQorIpv6Enabled(bool enable) {
     WriteSetting(NM::kConfig, NM::kConfigId, "qorIpv6", enable, "network settings");
 }
 
-bool NetworkInfoImpl::GetQorIpv6Enabled() {
-    return IsQorIpv6Enabled();
-}
+bool NetworkInfoImpl::GetQorIpv6Enabled() { return IsQorIpv6Enabled(); }
 
 uint32 NetworkInfoImpl::GetNetstackInstanceState(std::string const &key) {
     ReadSetting(NM::kNetstack, key, "routerAdv", "network stack instance");
@@ -1163,18 +1050,14 @@ bool NetworkInfoImpl::IsNetworkObjectNameValid(std::string const &name, bool isP
     return NM::CheckName("Name", name, isPortsetName).empty();
 }
 
-void NetworkInfoImpl::LoadConfig() {
-    QorCtlObject::LoadConfig();
-}
+void NetworkInfoImpl::LoadConfig() { QorCtlObject::LoadConfig(); }
 
 void NetworkInfoImpl::Refresh() {
     Store::Open();
     RefreshAllSnapshots();
 }
 
-std::string NetworkInfoImpl::GetName() const {
-    return "network";
-}
+std::string NetworkInfoImpl::GetName() const { return "network"; }
 
 void NetworkInfoImpl::Print(Util::ObjectPrinter *printer) {
     Util::ObjectPrinter fallback;
@@ -1187,9 +1070,7 @@ void NetworkInfoImpl::Print(Util::ObjectPrinter *printer) {
     p.End();
 }
 
-std::vector<HostCtl::Network::PortGroup *> NetworkInfoImpl::GetAllPortGroups() {
-    return GroupsOf("", true);
-}
+std::vector<HostCtl::Network::PortGroup *> NetworkInfoImpl::GetAllPortGroups() { return GroupsOf("", true); }
 
 std::vector<HostCtl::Lib::HostCtlObject *> NetworkInfoImpl::GetChildren() {
     Store::Open();

@@ -36,8 +36,7 @@ bool Unescape(std::string const &text, std::string &out) {
             out += text[i];
             continue;
         }
-        if (++i == text.size())
-            return false;
+        if (++i == text.size()) return false;
         char c = text[i];
         if (c == '\\')
             out += '\\';
@@ -71,28 +70,23 @@ ConfigBranchPtr Unflatten(std::string const &text) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos)
-            Damaged(text);
+        if (nl == std::string::npos) Damaged(text);
         std::string line = text.substr(pos, nl - pos);
         pos = nl + 1;
         size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0)
-            Damaged(text);
+        if (tab == std::string::npos || tab == 0) Damaged(text);
         std::string path = line.substr(0, tab), value;
-        if (!Unescape(line.substr(tab + 1), value))
-            Damaged(text);
+        if (!Unescape(line.substr(tab + 1), value)) Damaged(text);
         ConfigBranchPtr branch = root;
         size_t start = 0, slash;
         while ((slash = path.find('/', start)) != std::string::npos) {
             std::string name;
-            if (slash == start || !Unescape(path.substr(start, slash - start), name))
-                Damaged(text);
+            if (slash == start || !Unescape(path.substr(start, slash - start), name)) Damaged(text);
             branch = branch->GetBranch(name, true);
             start = slash + 1;
         }
         std::string key;
-        if (start == path.size() || !Unescape(path.substr(start), key))
-            Damaged(text);
+        if (start == path.size() || !Unescape(path.substr(start), key)) Damaged(text);
         branch->SetValue(key, value);
     }
     return root;
@@ -103,8 +97,7 @@ ConfigBranchPtr Unflatten(std::string const &text) {
 template <class P>
 std::string EncodePolicy(P policy) {
     ConfigBranchPtr branch(new Config::ConfigBranch);
-    if (!policy.IsSet())
-        return std::string();
+    if (!policy.IsSet()) return std::string();
     Network::NetworkPolicySerializer::SaveConfiguration(branch, policy);
     std::string out;
     Flatten(branch, "", out);
@@ -114,12 +107,11 @@ std::string EncodePolicy(P policy) {
 template <class P>
 P DecodePolicy(std::string const &text) {
     P policy;
-    if (!text.empty())
-        Network::NetworkPolicySerializer::LoadConfiguration(Unflatten(text), policy);
+    if (!text.empty()) Network::NetworkPolicySerializer::LoadConfiguration(Unflatten(text), policy);
     return policy;
 }
 
-#define NET_POLICY(P)                                                   \
+#define NET_POLICY(P)                                                            \
     template std::string EncodePolicy<HostCtl::Network::P>(HostCtl::Network::P); \
     template HostCtl::Network::P DecodePolicy<HostCtl::Network::P>(std::string const &);
 NET_POLICY(NicTeamingPolicy)

@@ -1,15 +1,21 @@
 #include "network/policy.h"
 
 // The four accessors of one optional attribute held in member with set bit.
-#define POLICY_ATTRIBUTE(Class, Name, Type, member, bit) \
-    void Class::Set##Name(Type value) { member = value; set_ |= bit; } \
-    void Class::Unset##Name() { set_ &= ~uint32(bit); } \
+#define POLICY_ATTRIBUTE(Class, Name, Type, member, bit)  \
+    void Class::Set##Name(Type value) {                   \
+        member = value;                                   \
+        set_ |= bit;                                      \
+    }                                                     \
+    void Class::Unset##Name() { set_ &= ~uint32(bit); }   \
     bool Class::Has##Name() { return (set_ & bit) != 0; } \
     Type Class::Get##Name() { return member; }
 
 // Derive: take the parent's value of an attribute not set here.
-#define DERIVE(member, bit) \
-    if (!(set_ & bit) && (parent.set_ & bit)) { member = parent.member; set_ |= bit; }
+#define DERIVE(member, bit)                     \
+    if (!(set_ & bit) && (parent.set_ & bit)) { \
+        member = parent.member;                 \
+        set_ |= bit;                            \
+    }
 
 namespace HostCtl {
 namespace Network {
@@ -21,8 +27,7 @@ const std::string LinkCriteriaSelectionPolicy::IGNORE_STR = "ignore";
 LinkCriteriaSelectionPolicy::LinkCriteriaSelectionPolicy()
     : set_(0), ignore_(0), exactSpeed_(0), minimumSpeed_(0), percentError_(0), duplex_(false) {}
 
-LinkCriteriaSelectionPolicy LinkCriteriaSelectionPolicy::GetDefaultPolicy()
-{
+LinkCriteriaSelectionPolicy LinkCriteriaSelectionPolicy::GetDefaultPolicy() {
     LinkCriteriaSelectionPolicy p;
     p.SetExactSpeed(0, true);
     p.SetMinimumSpeed(10, true);
@@ -32,14 +37,12 @@ LinkCriteriaSelectionPolicy LinkCriteriaSelectionPolicy::GetDefaultPolicy()
     return p;
 }
 
-void LinkCriteriaSelectionPolicy::Mark(uint32 bit, bool ignore)
-{
+void LinkCriteriaSelectionPolicy::Mark(uint32 bit, bool ignore) {
     set_ |= bit;
     ignore_ = ignore ? (ignore_ | bit) : (ignore_ & ~bit);
 }
 
-void LinkCriteriaSelectionPolicy::Derive(LinkCriteriaSelectionPolicy const &parent)
-{
+void LinkCriteriaSelectionPolicy::Derive(LinkCriteriaSelectionPolicy const &parent) {
     uint32 taken = ~set_ & parent.set_;
     DERIVE(exactSpeed_, EXACT_SPEED)
     DERIVE(minimumSpeed_, MINIMUM_SPEED)
@@ -51,11 +54,17 @@ void LinkCriteriaSelectionPolicy::Derive(LinkCriteriaSelectionPolicy const &pare
 
 bool LinkCriteriaSelectionPolicy::IsSet() { return set_ != 0; }
 
-#define LINK_CRITERION(Name, Type, member, bit) \
-    void LinkCriteriaSelectionPolicy::Set##Name(Type value, bool ignore) { member = value; Mark(bit, ignore); } \
-    void LinkCriteriaSelectionPolicy::Unset##Name() { set_ &= ~uint32(bit); ignore_ &= ~uint32(bit); } \
+#define LINK_CRITERION(Name, Type, member, bit)                                 \
+    void LinkCriteriaSelectionPolicy::Set##Name(Type value, bool ignore) {      \
+        member = value;                                                         \
+        Mark(bit, ignore);                                                      \
+    }                                                                           \
+    void LinkCriteriaSelectionPolicy::Unset##Name() {                           \
+        set_ &= ~uint32(bit);                                                   \
+        ignore_ &= ~uint32(bit);                                                \
+    }                                                                           \
     bool LinkCriteriaSelectionPolicy::Has##Name() { return (set_ & bit) != 0; } \
-    Type LinkCriteriaSelectionPolicy::Get##Name() { return member; } \
+    Type LinkCriteriaSelectionPolicy::Get##Name() { return member; }            \
     bool LinkCriteriaSelectionPolicy::Ignore##Name() { return (ignore_ & bit) != 0; }
 
 LINK_CRITERION(ExactSpeed, uint32, exactSpeed_, EXACT_SPEED)
@@ -64,7 +73,10 @@ LINK_CRITERION(PercentError, uint32, percentError_, PERCENT_ERROR)
 LINK_CRITERION(Duplex, bool, duplex_, DUPLEX)
 
 void LinkCriteriaSelectionPolicy::SetBeacon(bool ignore) { Mark(BEACON, ignore); }
-void LinkCriteriaSelectionPolicy::UnsetBeacon() { set_ &= ~uint32(BEACON); ignore_ &= ~uint32(BEACON); }
+void LinkCriteriaSelectionPolicy::UnsetBeacon() {
+    set_ &= ~uint32(BEACON);
+    ignore_ &= ~uint32(BEACON);
+}
 bool LinkCriteriaSelectionPolicy::HasBeacon() { return (set_ & BEACON) != 0; }
 bool LinkCriteriaSelectionPolicy::IgnoreBeacon() { return (ignore_ & BEACON) != 0; }
 
@@ -73,11 +85,14 @@ bool LinkCriteriaSelectionPolicy::IgnoreBeacon() { return (ignore_ & BEACON) != 
 const int NicTeamingPolicy::DEF_TEAM_POLICY;
 
 NicTeamingPolicy::NicTeamingPolicy()
-    : set_(0), teamingPolicy_(TeamPolicyType(DEF_TEAM_POLICY)), reversePolicy_(false),
-      notifySwitchOnFailure_(false), rollingRestoration_(false), maxActiveUplinks_(0) {}
+    : set_(0),
+      teamingPolicy_(TeamPolicyType(DEF_TEAM_POLICY)),
+      reversePolicy_(false),
+      notifySwitchOnFailure_(false),
+      rollingRestoration_(false),
+      maxActiveUplinks_(0) {}
 
-NicTeamingPolicy NicTeamingPolicy::GetDefaultPolicy()
-{
+NicTeamingPolicy NicTeamingPolicy::GetDefaultPolicy() {
     NicTeamingPolicy p;
     p.SetTeamingPolicy(TeamPolicyType(DEF_TEAM_POLICY));
     p.SetReversePolicy(true);
@@ -87,11 +102,9 @@ NicTeamingPolicy NicTeamingPolicy::GetDefaultPolicy()
     return p;
 }
 
-void NicTeamingPolicy::Derive(NicTeamingPolicy const &parent)
-{
+void NicTeamingPolicy::Derive(NicTeamingPolicy const &parent) {
     // Link criteria set on both sides are completed criterion by criterion.
-    if ((set_ & LINK_CRITERIA) && (parent.set_ & LINK_CRITERIA))
-        linkCriteria_.Derive(parent.linkCriteria_);
+    if ((set_ & LINK_CRITERIA) && (parent.set_ & LINK_CRITERIA)) linkCriteria_.Derive(parent.linkCriteria_);
     DERIVE(teamingPolicy_, TEAMING_POLICY)
     DERIVE(reversePolicy_, REVERSE_POLICY)
     DERIVE(notifySwitchOnFailure_, NOTIFY_SWITCH)
@@ -119,12 +132,11 @@ namespace {
 const uint64 DEFAULT_PEAK_BPS = 100000000;
 const uint64 DEFAULT_AVERAGE_BPS = 100000000;
 const uint64 DEFAULT_BURST_SIZE = 104857600;
-}
+}  // namespace
 
 ShapingPolicy::ShapingPolicy() : set_(0), peakBps_(0), averageBps_(0), burstSize_(0), enabled_(false) {}
 
-ShapingPolicy ShapingPolicy::GetDefaultPolicy()
-{
+ShapingPolicy ShapingPolicy::GetDefaultPolicy() {
     ShapingPolicy p;
     p.SetPeakBps(DEFAULT_PEAK_BPS);
     p.SetAverageBps(DEFAULT_AVERAGE_BPS);
@@ -133,8 +145,7 @@ ShapingPolicy ShapingPolicy::GetDefaultPolicy()
     return p;
 }
 
-void ShapingPolicy::Derive(ShapingPolicy const &parent)
-{
+void ShapingPolicy::Derive(ShapingPolicy const &parent) {
     DERIVE(peakBps_, PEAK_BPS)
     DERIVE(averageBps_, AVERAGE_BPS)
     DERIVE(burstSize_, BURST_SIZE)
@@ -145,8 +156,7 @@ bool ShapingPolicy::IsSet() { return set_ != 0; }
 
 void ShapingPolicy::UnsetAll() { set_ = 0; }
 
-bool ShapingPolicy::IsValid()
-{
+bool ShapingPolicy::IsValid() {
     if (((set_ & PEAK_BPS) && !peakBps_) || ((set_ & AVERAGE_BPS) && !averageBps_) ||
         ((set_ & BURST_SIZE) && !burstSize_))
         return false;
@@ -155,8 +165,7 @@ bool ShapingPolicy::IsValid()
     return !((set_ & ENABLED) && enabled_ && (set_ & all) != all);
 }
 
-ShapingPolicy ShapingPolicy::FillValues()
-{
+ShapingPolicy ShapingPolicy::FillValues() {
     ShapingPolicy filled(*this);
     filled.Derive(GetDefaultPolicy());
     return filled;
@@ -172,8 +181,7 @@ POLICY_ATTRIBUTE(ShapingPolicy, Enabled, bool, enabled_, ENABLED)
 PortSecurityPolicy::PortSecurityPolicy()
     : set_(0), allowPromiscuous_(false), allowMacAddressChange_(false), allowForgedTransmits_(false) {}
 
-PortSecurityPolicy PortSecurityPolicy::GetDefaultPolicy()
-{
+PortSecurityPolicy PortSecurityPolicy::GetDefaultPolicy() {
     PortSecurityPolicy p;
     p.SetAllowPromiscuous(false);
     p.SetAllowMacAddressChange(true);
@@ -181,8 +189,7 @@ PortSecurityPolicy PortSecurityPolicy::GetDefaultPolicy()
     return p;
 }
 
-void PortSecurityPolicy::Derive(PortSecurityPolicy const &parent)
-{
+void PortSecurityPolicy::Derive(PortSecurityPolicy const &parent) {
     DERIVE(allowPromiscuous_, ALLOW_PROMISCUOUS)
     DERIVE(allowMacAddressChange_, ALLOW_MAC_CHANGE)
     DERIVE(allowForgedTransmits_, ALLOW_FORGED_TRANSMITS)
@@ -201,20 +208,18 @@ POLICY_ATTRIBUTE(PortSecurityPolicy, AllowForgedTransmits, bool, allowForgedTran
 namespace {
 const int NIC_CAPABILITY_COUNT = 22;
 const int NIC_DEFAULT_ON = 7;  // VlanTag .. ScatterGatherSpanPagesTx
-}
+}  // namespace
 
 NicCapabilities::NicCapabilities() : flags_(0), mask_(0) {}
 
 NicCapabilities::NicCapabilities(uint64 flags, uint64 mask) : flags_(flags), mask_(mask) {}
 
-NicCapabilities NicCapabilities::GetDefaultPolicy()
-{
+NicCapabilities NicCapabilities::GetDefaultPolicy() {
     uint64 all = (uint64(1) << NIC_CAPABILITY_COUNT) - 1;
     return NicCapabilities((uint64(1) << NIC_DEFAULT_ON) - 1, all);
 }
 
-void NicCapabilities::Derive(NicCapabilities const &parent)
-{
+void NicCapabilities::Derive(NicCapabilities const &parent) {
     uint64 taken = ~mask_ & parent.mask_;
     flags_ = (flags_ & ~taken) | (parent.flags_ & taken);
     mask_ |= taken;
@@ -228,24 +233,22 @@ uint64 NicCapabilities::GetFlags() { return flags_; }
 
 uint64 NicCapabilities::GetMask() { return mask_; }
 
-void NicCapabilities::Put(int bit, bool enabled)
-{
+void NicCapabilities::Put(int bit, bool enabled) {
     uint64 b = uint64(1) << bit;
     mask_ |= b;
     flags_ = enabled ? (flags_ | b) : (flags_ & ~b);
 }
 
-void NicCapabilities::Clear(int bit)
-{
+void NicCapabilities::Clear(int bit) {
     uint64 b = uint64(1) << bit;
     mask_ &= ~b;
     flags_ &= ~b;
 }
 
-#define NIC_CAPABILITY(Name, bit) \
+#define NIC_CAPABILITY(Name, bit)                                        \
     void NicCapabilities::Set##Name(bool enabled) { Put(bit, enabled); } \
-    void NicCapabilities::Unset##Name() { Clear(bit); } \
-    bool NicCapabilities::Has##Name() { return (mask_ >> bit) & 1; } \
+    void NicCapabilities::Unset##Name() { Clear(bit); }                  \
+    bool NicCapabilities::Has##Name() { return (mask_ >> bit) & 1; }     \
     bool NicCapabilities::Get##Name() { return (flags_ >> bit) & 1; }
 
 NIC_CAPABILITY(VlanTag, 0)
@@ -275,5 +278,5 @@ NIC_CAPABILITY(GenericOffload, 21)
 
 MacConfig::MacConfig() : prefixLength(0), addrOp(ACL_ADDR_ANY) {}
 
-} // namespace Network
-} // namespace HostCtl
+}  // namespace Network
+}  // namespace HostCtl

@@ -27,14 +27,12 @@ NetworkPolicySerializer::NetworkPolicySerializer() {}
 
 namespace {
 
-ConfigBranch &Need(ConfigBranchPtr const &branch)
-{
+ConfigBranch &Need(ConfigBranchPtr const &branch) {
     if (!branch) Fail("no configuration branch given");
     return *branch;
 }
 
-[[noreturn]] void BadValue(std::string const &key, std::string const &value, char const *what)
-{
+[[noreturn]] void BadValue(std::string const &key, std::string const &value, char const *what) {
     Fail("configuration value " + key + " = '" + value + "' is not " + what);
 }
 
@@ -45,8 +43,7 @@ public:
 
     bool Text(char const *key, std::string &out) { return branch_.GetValue(key, out); }
 
-    bool Bool(char const *key, bool &out)
-    {
+    bool Bool(char const *key, bool &out) {
         std::string v;
         if (!branch_.GetValue(key, v)) return false;
         if (v != "true" && v != "false") BadValue(key, v, "true or false");
@@ -54,16 +51,14 @@ public:
         return true;
     }
 
-    bool Unsigned(char const *key, uint64 max, uint64 &out)
-    {
+    bool Unsigned(char const *key, uint64 max, uint64 &out) {
         std::string v;
         if (!branch_.GetValue(key, v)) return false;
         out = ParseUnsigned(key, v, max);
         return true;
     }
 
-    bool Signed(char const *key, int &out)
-    {
+    bool Signed(char const *key, int &out) {
         std::string v;
         if (!branch_.GetValue(key, v)) return false;
         bool negative = !v.empty() && v[0] == '-';
@@ -74,8 +69,7 @@ public:
     }
 
     // A list branch; false when absent.
-    bool List(char const *name, std::vector<std::string> &out)
-    {
+    bool List(char const *name, std::vector<std::string> &out) {
         ConfigBranchPtr child = branch_.GetBranch(name, false);
         if (!child) return false;
         out.clear();
@@ -85,8 +79,7 @@ public:
         return true;
     }
 
-    static uint64 ParseUnsigned(std::string const &key, std::string const &v, uint64 max)
-    {
+    static uint64 ParseUnsigned(std::string const &key, std::string const &v, uint64 max) {
         if (v.empty() || v.size() > 20 || v.find_first_not_of("0123456789") != std::string::npos ||
             (v.size() > 1 && v[0] == '0'))
             BadValue(key, v, "a decimal number");
@@ -102,27 +95,24 @@ private:
 
 std::string BoolText(bool b) { return b ? "true" : "false"; }
 
-void WriteList(ConfigBranch &branch, char const *name, std::vector<std::string> const &items)
-{
+void WriteList(ConfigBranch &branch, char const *name, std::vector<std::string> const &items) {
     ConfigBranchPtr child = branch.GetBranch(name, true);
     child->Clear();
     for (size_t i = 0; i < items.size(); ++i) child->SetValue(std::to_string(i), items[i]);
 }
 
 // "<network> <gateway>" of a route.
-std::pair<std::string, std::string> SplitRoute(std::string const &entry)
-{
+std::pair<std::string, std::string> SplitRoute(std::string const &entry) {
     size_t space = entry.find(' ');
     if (space == std::string::npos) Fail("configuration route '" + entry + "' has no gateway");
     return {entry.substr(0, space), entry.substr(space + 1)};
 }
 
-} // namespace
+}  // namespace
 
 // ---- IpConfig ----
 
-bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, IpConfig &policy)
-{
+bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, IpConfig &policy) {
     ConfigBranch &b = Need(branch);
     if (b.IsEmpty()) return false;
     Reader r(b);
@@ -147,8 +137,7 @@ bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, IpConfig
     return true;
 }
 
-void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, IpConfig &policy)
-{
+void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, IpConfig &policy) {
     ConfigBranch &b = Need(branch);
     b.Clear();
     b.SetValue("ipv4None", BoolText(policy.GetIpv4UseNone()));
@@ -167,8 +156,7 @@ void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, IpConfig
 
 // ---- IpRouting ----
 
-bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, IpRouting &policy)
-{
+bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, IpRouting &policy) {
     ConfigBranch &b = Need(branch);
     if (b.IsEmpty()) return false;
     Reader r(b);
@@ -192,8 +180,7 @@ bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, IpRoutin
     return true;
 }
 
-void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, IpRouting &policy)
-{
+void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, IpRouting &policy) {
     ConfigBranch &b = Need(branch);
     b.Clear();
     b.SetValue("ipv4Gateway", policy.ipv4Gateway.GetStringAddress());
@@ -214,8 +201,7 @@ void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, IpRoutin
 namespace {
 
 // "<number>" or "<number> ignore".
-bool ReadCriterion(ConfigBranch &b, char const *key, uint32 &value, bool &ignore)
-{
+bool ReadCriterion(ConfigBranch &b, char const *key, uint32 &value, bool &ignore) {
     std::string v;
     if (!b.GetValue(key, v)) return false;
     std::string const suffix = " " + LinkCriteriaSelectionPolicy::IGNORE_STR;
@@ -224,15 +210,13 @@ bool ReadCriterion(ConfigBranch &b, char const *key, uint32 &value, bool &ignore
     return true;
 }
 
-void WriteCriterion(ConfigBranch &b, char const *key, uint32 value, bool ignore)
-{
+void WriteCriterion(ConfigBranch &b, char const *key, uint32 value, bool ignore) {
     b.SetValue(key, std::to_string(value) + (ignore ? " " + LinkCriteriaSelectionPolicy::IGNORE_STR : ""));
 }
 
-} // namespace
+}  // namespace
 
-bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, LinkCriteriaSelectionPolicy &policy)
-{
+bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, LinkCriteriaSelectionPolicy &policy) {
     ConfigBranch &b = Need(branch);
     if (b.IsEmpty()) return false;
     LinkCriteriaSelectionPolicy p;
@@ -255,8 +239,7 @@ bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, LinkCrit
     return true;
 }
 
-void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, LinkCriteriaSelectionPolicy &policy)
-{
+void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, LinkCriteriaSelectionPolicy &policy) {
     ConfigBranch &b = Need(branch);
     b.Clear();
     LinkCriteriaSelectionPolicy &p = policy;
@@ -269,8 +252,7 @@ void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, LinkCrit
 
 // ---- NicCapabilities ----
 
-bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, NicCapabilities &policy)
-{
+bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, NicCapabilities &policy) {
     ConfigBranch &b = Need(branch);
     if (b.IsEmpty()) return false;
     Reader r(b);
@@ -281,8 +263,7 @@ bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, NicCapab
     return true;
 }
 
-void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, NicCapabilities &policy)
-{
+void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, NicCapabilities &policy) {
     ConfigBranch &b = Need(branch);
     b.Clear();
     b.SetValue("flags", std::to_string(policy.GetFlags()));
@@ -291,8 +272,7 @@ void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, NicCapab
 
 // ---- NicTeamingPolicy ----
 
-bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, NicTeamingPolicy &policy)
-{
+bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, NicTeamingPolicy &policy) {
     ConfigBranch &b = Need(branch);
     if (b.IsEmpty()) return false;
     Reader r(b);
@@ -322,8 +302,7 @@ bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, NicTeami
     return true;
 }
 
-void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, NicTeamingPolicy &policy)
-{
+void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, NicTeamingPolicy &policy) {
     ConfigBranch &b = Need(branch);
     NicTeamingPolicy &p = policy;
     int team = p.GetTeamingPolicy();
@@ -344,8 +323,7 @@ void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, NicTeami
 
 // ---- PortSecurityPolicy ----
 
-bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, PortSecurityPolicy &policy)
-{
+bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, PortSecurityPolicy &policy) {
     ConfigBranch &b = Need(branch);
     if (b.IsEmpty()) return false;
     Reader r(b);
@@ -358,8 +336,7 @@ bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, PortSecu
     return true;
 }
 
-void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, PortSecurityPolicy &policy)
-{
+void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, PortSecurityPolicy &policy) {
     ConfigBranch &b = Need(branch);
     b.Clear();
     PortSecurityPolicy &p = policy;
@@ -370,8 +347,7 @@ void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, PortSecu
 
 // ---- ShapingPolicy ----
 
-bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, ShapingPolicy &policy)
-{
+bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, ShapingPolicy &policy) {
     ConfigBranch &b = Need(branch);
     if (b.IsEmpty()) return false;
     Reader r(b);
@@ -386,8 +362,7 @@ bool NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr branch, ShapingP
     return true;
 }
 
-void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, ShapingPolicy &policy)
-{
+void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, ShapingPolicy &policy) {
     ConfigBranch &b = Need(branch);
     b.Clear();
     ShapingPolicy &p = policy;
@@ -397,5 +372,5 @@ void NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr branch, ShapingP
     if (p.HasEnabled()) b.SetValue("enabled", BoolText(p.GetEnabled()));
 }
 
-} // namespace Network
-} // namespace QorCtl
+}  // namespace Network
+}  // namespace QorCtl

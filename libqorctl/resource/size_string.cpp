@@ -7,8 +7,7 @@ namespace QorCtl {
 namespace Resource {
 
 std::string Resgrp_SizeString(uint64 bytes) {
-    if (bytes < 1024)
-        return std::to_string(bytes) + " B";
+    if (bytes < 1024) return std::to_string(bytes) + " B";
     static char const *const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     long double value = (long double)bytes / 1024;
     unsigned unit = 0;

@@ -36,9 +36,7 @@ std::atomic<unsigned long> cacheEpoch{1};
 std::atomic<unsigned long> rescannedEpoch{0};
 std::mutex rescanMutex;
 
-bool Caching() {
-    return threadCaches > 0 || globalCaches.load() > 0;
-}
+bool Caching() { return threadCaches > 0 || globalCaches.load() > 0; }
 
 }  // namespace
 
@@ -46,8 +44,7 @@ void RescanCached() {
     std::lock_guard<std::mutex> lock(rescanMutex);
     bool caching = Caching();
     unsigned long epoch = cacheEpoch.load();
-    if (caching && rescannedEpoch.load() == epoch)
-        return;
+    if (caching && rescannedEpoch.load() == epoch) return;
     Rescan();
     rescannedEpoch.store(caching ? epoch : 0);
 }
@@ -60,8 +57,7 @@ namespace Storage {
 
 StorageInfoScopedCache::StorageInfoScopedCache(bool global) : global_(global) {
     using namespace QorCtl::Storage;
-    if (!Caching())
-        cacheEpoch.fetch_add(1);
+    if (!Caching()) cacheEpoch.fetch_add(1);
     if (global_)
         globalCaches.fetch_add(1);
     else
@@ -78,12 +74,10 @@ StorageInfoScopedCache::~StorageInfoScopedCache() {
 
 void StorageInfoScopedCache::EnableGlobal() {
     using namespace QorCtl::Storage;
-    if (global_)
-        return;
+    if (global_) return;
     global_ = true;
     globalCaches.fetch_add(1);
-    if (threadCaches > 0)
-        --threadCaches;
+    if (threadCaches > 0) --threadCaches;
 }
 
 // ---- DurableName ----
@@ -129,10 +123,14 @@ int DeviceUidImpl::IsCorrelatable() { return UidCorrelatable(uid_); }
 
 std::string DeviceUidImpl::IsCorrelatableString() {
     switch (IsCorrelatable()) {
-    case CONFIDENCE_NO: return "no";
-    case CONFIDENCE_YES: return "yes";
-    case CONFIDENCE_MAYBE: return "maybe";
-    default: return "unknown";
+        case CONFIDENCE_NO:
+            return "no";
+        case CONFIDENCE_YES:
+            return "yes";
+        case CONFIDENCE_MAYBE:
+            return "maybe";
+        default:
+            return "unknown";
     }
 }
 
@@ -176,8 +174,7 @@ bool LunImpl::HasUserConfiguredDisplayName() { return cell_->Rec().Int("userName
 
 std::string LunImpl::GetExternalId() {
     for (std::string const &u : DeviceUidsOf(cell_->id, cell_->Rec()))
-        if (UidUnique(u))
-            return u;
+        if (UidUnique(u)) return u;
     return cell_->id;
 }
 
@@ -209,8 +206,7 @@ int LunImpl::GetStatus() {
 std::string LunImpl::GetStatusString() {
     int status = GetStatus();
     // The names scripts may have replaced (cvar) win for the states they name.
-    if (status == LUN_STATUS_OFF && HostCtl::Storage::OFF)
-        return HostCtl::Storage::OFF;
+    if (status == LUN_STATUS_OFF && HostCtl::Storage::OFF) return HostCtl::Storage::OFF;
     return LunStatusName(status);
 }
 
@@ -230,9 +226,7 @@ uint64 LunImpl::GetNumBlocks() { return uint64(cell_->Rec().Int("numBlocks")); }
 uint64 LunImpl::GetBlockSize() { return uint64(cell_->Rec().Int("blockSize")); }
 bool LunImpl::IsAccessible() { return GetStatus() == LUN_STATUS_ON; }
 
-bool LunImpl::IsAccessible(std::string const &deviceName) {
-    return GetLun(deviceName, true)->IsAccessible();
-}
+bool LunImpl::IsAccessible(std::string const &deviceName) { return GetLun(deviceName, true)->IsAccessible(); }
 
 bool LunImpl::IsOffline() { return GetStatus() != LUN_STATUS_ON; }
 bool LunImpl::IsRemovableDevice() { return cell_->Rec().Int("removable") != 0; }
@@ -249,8 +243,7 @@ std::vector<HostCtl::Storage::DeviceUid *> LunImpl::GetDeviceUids() {
     std::vector<std::string> uids = GetUids();
     std::lock_guard<std::mutex> lock(cell_->mutex);
     if (cell_->uids.empty())
-        for (std::string const &u : uids)
-            cell_->uids.push_back(new DeviceUidImpl(u));
+        for (std::string const &u : uids) cell_->uids.push_back(new DeviceUidImpl(u));
     return cell_->uids;
 }
 
@@ -261,19 +254,16 @@ std::vector<HostCtl::Storage::DurableName *> LunImpl::GetDurableNames() {
         std::string serial = r.Text("serial");
         std::string id = cell_->id;
         cell_->durableNames.push_back(new HostCtl::Storage::DurableName(
-            HostCtl::Storage::LUN_INQUIRY_VPD_SERIAL, uint32(serial.size()),
-            reinterpret_cast<uint8 *>(&serial[0])));
+            HostCtl::Storage::LUN_INQUIRY_VPD_SERIAL, uint32(serial.size()), reinterpret_cast<uint8 *>(&serial[0])));
         cell_->durableNames.push_back(new HostCtl::Storage::DurableName(
-            HostCtl::Storage::LUN_INQUIRY_VPD_DEVICE_ID, uint32(id.size()),
-            reinterpret_cast<uint8 *>(&id[0])));
+            HostCtl::Storage::LUN_INQUIRY_VPD_DEVICE_ID, uint32(id.size()), reinterpret_cast<uint8 *>(&id[0])));
     }
     return cell_->durableNames;
 }
 
 std::vector<HostCtl::Storage::ScsiPath *> LunImpl::GetPaths() {
     std::vector<HostCtl::Storage::ScsiPath *> out;
-    for (PathCell *p : cell_->Paths())
-        out.push_back(p->handle->AsPath());
+    for (PathCell *p : cell_->Paths()) out.push_back(p->handle->AsPath());
     return out;
 }
 
@@ -321,9 +311,7 @@ bool LunImpl::IsPE() {
 void LunImpl::SetDetached(bool detached) { ChangeDevice(cell_, {{"detached", int64_t(detached)}}); }
 bool LunImpl::IsDetached() { return cell_->Rec().Int("detached") != 0; }
 
-void LunImpl::SetPerenniallyReserved(bool reserved) {
-    ChangeDevice(cell_, {{"perennial", int64_t(reserved)}});
-}
+void LunImpl::SetPerenniallyReserved(bool reserved) { ChangeDevice(cell_, {{"perennial", int64_t(reserved)}}); }
 
 bool LunImpl::IsPerenniallyReserved() { return cell_->Rec().Int("perennial") != 0; }
 
@@ -354,23 +342,23 @@ void LunImpl::RemoveDetachedEntry(std::string name) {
     lun->SetDetached(false);
 }
 
-LunImpl *LunImpl::GetLun(std::string name, bool anyName) {
-    return DeviceFor(ResolveDevice(name, anyName))->handle;
-}
+LunImpl *LunImpl::GetLun(std::string name, bool anyName) { return DeviceFor(ResolveDevice(name, anyName))->handle; }
 
-std::string LunImpl::ResolveRuntimeLunName(std::string const &name) {
-    return ResolveDevice(name, true);
-}
+std::string LunImpl::ResolveRuntimeLunName(std::string const &name) { return ResolveDevice(name, true); }
 
 int LunImpl::ConvertQorLunStateToLunStatus(uint32 state) {
     switch (state) {
-    case 0: return LUN_STATUS_ON;
-    case 1: return LUN_STATUS_OFF;
-    case 2: return LUN_STATUS_DEAD;
-    case 3: return LUN_STATUS_QUIESCED;
-    default:
-        throw HostCtlException("Unknown device state " + std::to_string(state),
-                               VobMessage("storage.device.state", {std::to_string(state)}));
+        case 0:
+            return LUN_STATUS_ON;
+        case 1:
+            return LUN_STATUS_OFF;
+        case 2:
+            return LUN_STATUS_DEAD;
+        case 3:
+            return LUN_STATUS_QUIESCED;
+        default:
+            throw HostCtlException("Unknown device state " + std::to_string(state),
+                                   VobMessage("storage.device.state", {std::to_string(state)}));
     }
 }
 
@@ -379,10 +367,8 @@ std::string LunImpl::GetName() const { return cell_->id; }
 
 std::vector<HostCtl::Lib::HostCtlObject *> LunImpl::GetChildren() {
     std::vector<HostCtl::Lib::HostCtlObject *> out;
-    for (PathCell *p : cell_->Paths())
-        out.push_back(p->handle);
-    for (HostCtl::Storage::DeviceUid *u : GetDeviceUids())
-        out.push_back(u);
+    for (PathCell *p : cell_->Paths()) out.push_back(p->handle);
+    for (HostCtl::Storage::DeviceUid *u : GetDeviceUids()) out.push_back(u);
     return out;
 }
 
@@ -411,8 +397,11 @@ DiskLunImpl::DiskLunImpl(std::string name) : LunImpl(name, false) {
 }
 
 DiskLunImpl::DiskLunImpl(DiskLunImpl const &other)
-    : HostCtl::Storage::DiskLun(), HostCtl::Lib::HostCtlObject(), HostCtl::Storage::Lun(),
-      QorCtl::Lib::QorCtlObject(), LunImpl(other) {}
+    : HostCtl::Storage::DiskLun(),
+      HostCtl::Lib::HostCtlObject(),
+      HostCtl::Storage::Lun(),
+      QorCtl::Lib::QorCtlObject(),
+      LunImpl(other) {}
 
 int DiskLunImpl::GetIORMState() { return int(cell_->Rec().Int("iorm")); }
 void DiskLunImpl::SetIORMState(long state) { ChangeDevice(cell_, {{"iorm", int64_t(state)}}); }
@@ -476,8 +465,8 @@ std::string ScsiPathImpl::GetStateString() { return PathStateName(GetState()); }
 void ScsiPathImpl::SetState(PathState state) {
     if (state != PATH_STATE_OFF && state != PATH_STATE_ACTIVE)
         throw HostCtlException("Path " + cell_->id + " cannot be set to state " + std::to_string(int(state)) +
-                                   "; paths are turned off (" + std::to_string(int(PATH_STATE_OFF)) +
-                                   ") and on (" + std::to_string(int(PATH_STATE_ACTIVE)) + ")",
+                                   "; paths are turned off (" + std::to_string(int(PATH_STATE_OFF)) + ") and on (" +
+                                   std::to_string(int(PATH_STATE_ACTIVE)) + ")",
                                VobMessage("storage.path.state", {cell_->id}));
     SetPathOff(cell_, state == PATH_STATE_OFF);
 }
@@ -487,10 +476,8 @@ uint64 ScsiPathImpl::GetMaxIOSize() {
     // What the adapter's transport moves in one command.
     std::string transport;
     Store::Read([&](Store::Txn &txn) { transport = txn.Get(kAdapterKind, adapter).rec.Text("transport"); });
-    if (transport == "usb")
-        return 65536;
-    if (transport == "parallel")
-        return 1048576;
+    if (transport == "usb") return 65536;
+    if (transport == "parallel") return 1048576;
     return 33554432;
 }
 
@@ -541,11 +528,9 @@ void ScsiPathImpl::Print(std::ostream &out) {
 StorageInfoImpl::StorageInfoImpl() {}
 
 std::vector<HostCtl::Storage::Lun *> StorageInfoImpl::GetLuns(bool rescan) {
-    if (rescan)
-        RescanCached();
+    if (rescan) RescanCached();
     std::vector<HostCtl::Storage::Lun *> out;
-    for (DeviceCell *d : Devices())
-        out.push_back(d->handle->AsLun());
+    for (DeviceCell *d : Devices()) out.push_back(d->handle->AsLun());
     return out;
 }
 
@@ -554,8 +539,7 @@ void StorageInfoImpl::DeleteLunState(std::string name) { RemoveDevice(DeviceFor(
 std::vector<HostCtl::Storage::DiskLun *> StorageInfoImpl::GetDiskLuns() {
     std::vector<HostCtl::Storage::DiskLun *> out;
     for (DeviceCell *d : Devices())
-        if (d->disk && !d->gone.load())
-            out.push_back(d->disk);
+        if (d->disk && !d->gone.load()) out.push_back(d->disk);
     return out;
 }
 
@@ -572,8 +556,7 @@ std::vector<std::string> StorageInfoImpl::GetPsaPluginNames() {
 std::vector<HostCtl::Storage::Lun *> StorageInfoImpl::GetCdroms() {
     std::vector<HostCtl::Storage::Lun *> out;
     for (DeviceCell *d : Devices()) {
-        if (d->gone.load())
-            continue;
+        if (d->gone.load()) continue;
         int type = d->handle->GetLunType();
         if (type == HostCtl::Storage::Lun::LUN_TYPE_CDROM || type == HostCtl::Storage::Lun::LUN_TYPE_IDE_CDROM)
             out.push_back(d->handle->AsLun());
@@ -583,8 +566,7 @@ std::vector<HostCtl::Storage::Lun *> StorageInfoImpl::GetCdroms() {
 
 std::vector<HostCtl::Storage::ScsiPath *> StorageInfoImpl::GetScsiPaths() {
     std::vector<HostCtl::Storage::ScsiPath *> out;
-    for (PathCell *p : AllPaths())
-        out.push_back(p->handle->AsPath());
+    for (PathCell *p : AllPaths()) out.push_back(p->handle->AsPath());
     return out;
 }
 
@@ -595,9 +577,9 @@ HostCtl::Storage::Lun *StorageInfoImpl::GetDeviceByName(std::string name) {
 HostCtl::Storage::Lun *StorageInfoImpl::GetDeviceByDevfsPath(std::string path) {
     static char const prefix[] = "/dev/disks/";
     if (path.compare(0, sizeof prefix - 1, prefix) != 0)
-        throw HostCtlException("No storage device at " + Model::Quote(path) + " (device paths start with " +
-                                   prefix + ")",
-                               VobMessage("storage.device.unknown", {path}));
+        throw HostCtlException(
+            "No storage device at " + Model::Quote(path) + " (device paths start with " + prefix + ")",
+            VobMessage("storage.device.unknown", {path}));
     return DeviceFor(ResolveDevice(path.substr(sizeof prefix - 1), false))->handle->AsLun();
 }
 
@@ -612,10 +594,8 @@ std::string StorageInfoImpl::GetName() const { return "storage"; }
 
 std::vector<HostCtl::Lib::HostCtlObject *> StorageInfoImpl::GetChildren() {
     std::vector<HostCtl::Lib::HostCtlObject *> out;
-    for (DeviceCell *d : Devices())
-        out.push_back(d->handle);
-    for (PathCell *p : AllPaths())
-        out.push_back(p->handle);
+    for (DeviceCell *d : Devices()) out.push_back(d->handle);
+    for (PathCell *p : AllPaths()) out.push_back(p->handle);
     return out;
 }
 

@@ -54,8 +54,7 @@ void SatpClaimRule::SetRuleGroup(std::string ruleGroup) { ruleGroup_ = std::move
 bool SatpClaimRule::GetForce() const { return force_; }
 void SatpClaimRule::SetForce(bool force) { force_ = force; }
 
-bool SatpClaimRule::operator==(SatpClaimRule const &other) const
-{
+bool SatpClaimRule::operator==(SatpClaimRule const &other) const {
     return deviceUid_ == other.deviceUid_ && vendor_ == other.vendor_ && model_ == other.model_ &&
            driver_ == other.driver_ && transport_ == other.transport_ && options_ == other.options_ &&
            claimOptions_ == other.claimOptions_ && psp_ == other.psp_ && pspOptions_ == other.pspOptions_ &&

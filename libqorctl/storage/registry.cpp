@@ -49,37 +49,30 @@ struct DeviceSeed {
 };
 
 DeviceSeed const kDevices[] = {
-    {"mpx.vmhba0:C0:T0:L0", Lun::LUN_TYPE_DISK, "QSIM", "Virtual disk", "1.0", 2, 83886080, 512,
-     true, false, false, true, 32, "NMP", "vml.0000000000766d686261303a303a30", "QSIM00000001",
-     "Local QSIM Disk (mpx.vmhba0:C0:T0:L0)"},
-    {"naa.5000c500a1b2c3d4", Lun::LUN_TYPE_DISK, "QSIM", "SAS SSD 960G", "B02A", 6, 1875385008,
-     512, true, true, false, true, 254, "NMP", "vml.02000000005000c500a1b2c3d4", "S3Z9NB0K100201",
-     "Local QSIM Disk (naa.5000c500a1b2c3d4)"},
-    {"t10.ATA_____QSIM_SATA_2TB______________________WD2T0001", Lun::LUN_TYPE_DISK, "ATA",
-     "QSIM SATA 2TB", "80.0", 6, 3907029168, 512, true, false, false, true, 32, "NMP",
-     "vml.0100000000202020202057443254303030315153494d", "WD2T0001",
-     "Local ATA Disk (t10.ATA_____QSIM_SATA_2TB______________________WD2T0001)"},
-    {"eui.0025385b71b0f1e2", Lun::LUN_TYPE_DISK, "NVMe", "QSIM NVMe 1.6T", "3B2Q", 7, 390721968,
-     4096, true, true, false, true, 1023, "HPP", "vml.010000000030303235333835623731", "S4YNNG0N100442",
+    {"mpx.vmhba0:C0:T0:L0", Lun::LUN_TYPE_DISK, "QSIM", "Virtual disk", "1.0", 2, 83886080, 512, true, false, false,
+     true, 32, "NMP", "vml.0000000000766d686261303a303a30", "QSIM00000001", "Local QSIM Disk (mpx.vmhba0:C0:T0:L0)"},
+    {"naa.5000c500a1b2c3d4", Lun::LUN_TYPE_DISK, "QSIM", "SAS SSD 960G", "B02A", 6, 1875385008, 512, true, true, false,
+     true, 254, "NMP", "vml.02000000005000c500a1b2c3d4", "S3Z9NB0K100201", "Local QSIM Disk (naa.5000c500a1b2c3d4)"},
+    {"t10.ATA_____QSIM_SATA_2TB______________________WD2T0001", Lun::LUN_TYPE_DISK, "ATA", "QSIM SATA 2TB", "80.0", 6,
+     3907029168, 512, true, false, false, true, 32, "NMP", "vml.0100000000202020202057443254303030315153494d",
+     "WD2T0001", "Local ATA Disk (t10.ATA_____QSIM_SATA_2TB______________________WD2T0001)"},
+    {"eui.0025385b71b0f1e2", Lun::LUN_TYPE_DISK, "NVMe", "QSIM NVMe 1.6T", "3B2Q", 7, 390721968, 4096, true, true,
+     false, true, 1023, "HPP", "vml.010000000030303235333835623731", "S4YNNG0N100442",
      "Local NVMe Disk (eui.0025385b71b0f1e2)"},
-    {"naa.600a098038303053453f463045727a6b", Lun::LUN_TYPE_DISK, "ARRAYSIM", "FlexBlock", "9800", 6,
-     4294967296, 512, false, false, false, false, 64, "NMP",
-     "vml.0200ff0000600a098038303053453f463045727a6b466c6578", "80S0SE?F0Erz",
+    {"naa.600a098038303053453f463045727a6b", Lun::LUN_TYPE_DISK, "ARRAYSIM", "FlexBlock", "9800", 6, 4294967296, 512,
+     false, false, false, false, 64, "NMP", "vml.0200ff0000600a098038303053453f463045727a6b466c6578", "80S0SE?F0Erz",
      "ARRAYSIM Fibre Channel Disk (naa.600a098038303053453f463045727a6b)"},
-    {"naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2", Lun::LUN_TYPE_DISK, "DGCSIM", "RAID 5", "0533", 4,
-     2147483648, 512, false, false, false, false, 32, "NMP",
-     "vml.020001000060060160a1b2c3d4e5f6a7b8c9d0e1f2524149", "CKM00190100455",
+    {"naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2", Lun::LUN_TYPE_DISK, "DGCSIM", "RAID 5", "0533", 4, 2147483648, 512, false,
+     false, false, false, 32, "NMP", "vml.020001000060060160a1b2c3d4e5f6a7b8c9d0e1f2524149", "CKM00190100455",
      "DGCSIM Fibre Channel Disk (naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2)"},
-    {"naa.6001405abcdef0123456789abcdef012", Lun::LUN_TYPE_DISK, "LIOSIM", "iblock", "4.0", 6,
-     1073741824, 512, false, false, false, false, 128, "NMP",
-     "vml.02000000006001405abcdef0123456789abcdef012696269", "abcdef0123456789",
+    {"naa.6001405abcdef0123456789abcdef012", Lun::LUN_TYPE_DISK, "LIOSIM", "iblock", "4.0", 6, 1073741824, 512, false,
+     false, false, false, 128, "NMP", "vml.02000000006001405abcdef0123456789abcdef012696269", "abcdef0123456789",
      "LIOSIM iSCSI Disk (naa.6001405abcdef0123456789abcdef012)"},
-    {"mpx.vmhba32:C0:T0:L0", Lun::LUN_TYPE_DISK, "USBSIM", "Flash Drive", "1100", 2, 60437492, 512,
-     true, false, true, false, 1, "NMP", "vml.0000000000766d68626133323a303a30", "4C530001",
+    {"mpx.vmhba32:C0:T0:L0", Lun::LUN_TYPE_DISK, "USBSIM", "Flash Drive", "1100", 2, 60437492, 512, true, false, true,
+     false, 1, "NMP", "vml.0000000000766d68626133323a303a30", "4C530001",
      "Local USB Direct-Access (mpx.vmhba32:C0:T0:L0)"},
-    {"mpx.vmhba32:C0:T1:L0", Lun::LUN_TYPE_CDROM, "USBSIM", "DVD-RW Drive", "1.02", 5, 0, 2048,
-     true, false, true, false, 1, "NMP", "vml.0005000000766d68626133323a313a30", "DVD00001",
-     "Local USB CD-ROM (mpx.vmhba32:C0:T1:L0)"},
+    {"mpx.vmhba32:C0:T1:L0", Lun::LUN_TYPE_CDROM, "USBSIM", "DVD-RW Drive", "1.02", 5, 0, 2048, true, false, true,
+     false, 1, "NMP", "vml.0005000000766d68626133323a313a30", "DVD00001", "Local USB CD-ROM (mpx.vmhba32:C0:T1:L0)"},
 };
 
 struct PathSeed {
@@ -92,8 +85,8 @@ struct PathSeed {
 PathSeed const kPaths[] = {
     {"mpx.vmhba0:C0:T0:L0", "vmhba0", 0, 0, 0, "pscsi.0:0", ScsiPath::PATH_STATE_ACTIVE},
     {"naa.5000c500a1b2c3d4", "vmhba1", 0, 4, 0, "sas.5000c500a1b2c3d5", ScsiPath::PATH_STATE_ACTIVE},
-    {"t10.ATA_____QSIM_SATA_2TB______________________WD2T0001", "vmhba1", 0, 5, 0,
-     "sas.500605b00a2c3f45", ScsiPath::PATH_STATE_ACTIVE},
+    {"t10.ATA_____QSIM_SATA_2TB______________________WD2T0001", "vmhba1", 0, 5, 0, "sas.500605b00a2c3f45",
+     ScsiPath::PATH_STATE_ACTIVE},
     {"eui.0025385b71b0f1e2", "vmhba33", 0, 0, 0, "block.0", ScsiPath::PATH_STATE_ACTIVE},
     {"naa.600a098038303053453f463045727a6b", "vmhba2", 0, 0, 12, "fc.200a00a098c81f20:200b00a098c81f20",
      ScsiPath::PATH_STATE_ACTIVE},
@@ -107,17 +100,17 @@ PathSeed const kPaths[] = {
      ScsiPath::PATH_STATE_ACTIVE},
     {"naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2", "vmhba3", 0, 2, 3, "fc.50060160c7e00f11:5006016847e00f11",
      ScsiPath::PATH_STATE_DEAD},
-    {"naa.6001405abcdef0123456789abcdef012", "vmhba64", 0, 0, 0,
-     "iqn.2003-01.org.liosim:array1,t,1", ScsiPath::PATH_STATE_ACTIVE},
-    {"naa.6001405abcdef0123456789abcdef012", "vmhba64", 0, 1, 0,
-     "iqn.2003-01.org.liosim:array1,t,2", ScsiPath::PATH_STATE_ACTIVE},
+    {"naa.6001405abcdef0123456789abcdef012", "vmhba64", 0, 0, 0, "iqn.2003-01.org.liosim:array1,t,1",
+     ScsiPath::PATH_STATE_ACTIVE},
+    {"naa.6001405abcdef0123456789abcdef012", "vmhba64", 0, 1, 0, "iqn.2003-01.org.liosim:array1,t,2",
+     ScsiPath::PATH_STATE_ACTIVE},
     {"mpx.vmhba32:C0:T0:L0", "vmhba32", 0, 0, 0, "usb.0:0", ScsiPath::PATH_STATE_ACTIVE},
     {"mpx.vmhba32:C0:T1:L0", "vmhba32", 0, 1, 0, "usb.0:1", ScsiPath::PATH_STATE_ACTIVE},
 };
 
 std::string RuntimeName(PathSeed const &p) {
-    return std::string(p.adapter) + ":C" + std::to_string(p.channel) + ":T" + std::to_string(p.target) +
-           ":L" + std::to_string(p.lun);
+    return std::string(p.adapter) + ":C" + std::to_string(p.channel) + ":T" + std::to_string(p.target) + ":L" +
+           std::to_string(p.lun);
 }
 
 // Thirteen "value,worst,threshold,valid" entries, ";" between them; the
@@ -129,12 +122,10 @@ std::string SmartText(unsigned n) {
         int value = int((97 + 13 * n + 7 * i) % 101);
         int worst = value > 5 ? value - int((n + i) % 5) : value;
         int threshold = int((i * 3 + n) % 11);
-        int valid = (n + i) % 4 == 3 ? 1 : 7;  // bit 0 value, 1 worst, 2 threshold
-        if (i == 8)
-            value = 30 + int(n), worst = 45 + int(n), threshold = 70;  // temperature
+        int valid = (n + i) % 4 == 3 ? 1 : 7;                                  // bit 0 value, 1 worst, 2 threshold
+        if (i == 8) value = 30 + int(n), worst = 45 + int(n), threshold = 70;  // temperature
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%s%d,%d,%d,%d", text.empty() ? "" : ";", value, worst,
-                      threshold, valid);
+        std::snprintf(buf, sizeof buf, "%s%d,%d,%d,%d", text.empty() ? "" : ";", value, worst, threshold, valid);
         text += buf;
     }
     return text;
@@ -172,50 +163,43 @@ void Seed(Store::Txn &txn) {
     }
 }
 
-std::string Quoted(std::string const &text) {
-    return Model::Quote(text);
-}
+std::string Quoted(std::string const &text) { return Model::Quote(text); }
 
 std::string CheckDevice(Store::Txn &txn, Store::Object const &o) {
     std::string const &name = o.rec.Text("displayName");
-    if (name.empty())
-        return "Device " + o.id + " needs a display name";
+    if (name.empty()) return "Device " + o.id + " needs a display name";
     if (name.size() > kMaxDisplayName)
-        return "Display name for device " + o.id + " is too long (" + std::to_string(name.size()) +
-               " bytes, at most " + std::to_string(kMaxDisplayName) + ")";
+        return "Display name for device " + o.id + " is too long (" + std::to_string(name.size()) + " bytes, at most " +
+               std::to_string(kMaxDisplayName) + ")";
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f)
-            return "Display name " + Quoted(name) + " for device " + o.id +
-                   " contains a control character";
+            return "Display name " + Quoted(name) + " for device " + o.id + " contains a control character";
     for (char const *flag : {"userName", "detached", "perennial"}) {
         int64_t v = o.rec.Int(flag);
-        if (v != 0 && v != 1)
-            return "Device " + o.id + ": " + flag + " is 0 or 1";
+        if (v != 0 && v != 1) return "Device " + o.id + ": " + flag + " is 0 or 1";
     }
     int64_t depth = o.rec.Int("queueDepth");
     int64_t sample = o.rec.Int("qfSample"), threshold = o.rec.Int("qfThreshold");
     if (sample < 0 || sample > 64)
-        return "Queue-full sample size " + std::to_string(sample) + " for device " + o.id +
-               " is out of range [0, 64]";
+        return "Queue-full sample size " + std::to_string(sample) + " for device " + o.id + " is out of range [0, 64]";
     if (threshold < 1 || threshold > 16 || (sample > 0 && threshold > sample))
-        return "Queue-full threshold " + std::to_string(threshold) + " for device " + o.id +
-               " is out of range [1, " + std::to_string(sample > 0 && sample < 16 ? sample : 16) + "]";
+        return "Queue-full threshold " + std::to_string(threshold) + " for device " + o.id + " is out of range [1, " +
+               std::to_string(sample > 0 && sample < 16 ? sample : 16) + "]";
     int64_t numReq = o.rec.Int("numReq");
     if (numReq < 1 || numReq > depth)
-        return "Outstanding requests " + std::to_string(numReq) + " for device " + o.id +
-               " are out of range [1, " + std::to_string(depth) + "]";
+        return "Outstanding requests " + std::to_string(numReq) + " for device " + o.id + " are out of range [1, " +
+               std::to_string(depth) + "]";
     int64_t iorm = o.rec.Int("iorm");
     if (iorm < 0 || iorm > 7)
         return "I/O control state " + std::to_string(iorm) + " for device " + o.id +
                " is not a combination of the DISKLUN_ flags";
     int64_t latency = o.rec.Int("latency");
     if (latency < 5 || latency > 100)
-        return "Latency threshold " + std::to_string(latency) + " ms for device " + o.id +
-               " is out of range [5, 100]";
+        return "Latency threshold " + std::to_string(latency) + " ms for device " + o.id + " is out of range [5, 100]";
     int64_t maxDepth = o.rec.Int("maxQueueDepth");
     if (maxDepth < 1 || maxDepth > depth)
-        return "Maximum queue depth " + std::to_string(maxDepth) + " for device " + o.id +
-               " is out of range [1, " + std::to_string(depth) + "]";
+        return "Maximum queue depth " + std::to_string(maxDepth) + " for device " + o.id + " is out of range [1, " +
+               std::to_string(depth) + "]";
     for (Store::Object const &other : txn.List(kDeviceKind))
         if (other.id != o.id && other.rec.Text("displayName") == name)
             return "Display name " + Quoted(name) + " is already used by device " + other.id;
@@ -224,8 +208,7 @@ std::string CheckDevice(Store::Txn &txn, Store::Object const &o) {
 
 std::string CheckPath(Store::Txn &, Store::Object const &o) {
     int64_t off = o.rec.Int("off");
-    if (off != 0 && off != 1)
-        return "Path " + o.id + ": off is 0 or 1";
+    if (off != 0 && off != 1) return "Path " + o.id + ": off is 0 or 1";
     return std::string();
 }
 
@@ -260,20 +243,43 @@ Store::AreaSpec StorageArea() {
     Store::KindSpec device;
     device.name = kDeviceKind;
     device.what = "Storage device";
-    device.fields = {Int("type"),        Text("vendor"),    Text("model"),     Text("revision"),
-                     Int("scsiLevel"),   Int("numBlocks"),  Int("blockSize"),  Int("local"),
-                     Int("ssd"),         Int("removable"),  Int("queueDepth"), Text("plugin"),
-                     Text("uids"),       Text("serial"),    Text("smart"),     Text("displayName", true),
-                     Int("userName", true), Int("detached", true), Int("perennial", true),
-                     Int("qfSample", true), Int("qfThreshold", true), Int("numReq", true),
-                     Int("iorm", true), Int("latency", true), Int("maxQueueDepth", true)};
+    device.fields = {Int("type"),
+                     Text("vendor"),
+                     Text("model"),
+                     Text("revision"),
+                     Int("scsiLevel"),
+                     Int("numBlocks"),
+                     Int("blockSize"),
+                     Int("local"),
+                     Int("ssd"),
+                     Int("removable"),
+                     Int("queueDepth"),
+                     Text("plugin"),
+                     Text("uids"),
+                     Text("serial"),
+                     Text("smart"),
+                     Text("displayName", true),
+                     Int("userName", true),
+                     Int("detached", true),
+                     Int("perennial", true),
+                     Int("qfSample", true),
+                     Int("qfThreshold", true),
+                     Int("numReq", true),
+                     Int("iorm", true),
+                     Int("latency", true),
+                     Int("maxQueueDepth", true)};
     device.check = CheckDevice;
 
     Store::KindSpec path;
     path.name = kPathKind;
     path.what = "Storage path";
-    path.fields = {Text("device", false, kDeviceKind), Text("adapter", false, kAdapterKind),
-                   Int("channel"), Int("target"), Int("lun"), Text("targetUid"), Int("linkState"),
+    path.fields = {Text("device", false, kDeviceKind),
+                   Text("adapter", false, kAdapterKind),
+                   Int("channel"),
+                   Int("target"),
+                   Int("lun"),
+                   Text("targetUid"),
+                   Int("linkState"),
                    Int("off", true)};
     path.ownerField = "device";
     path.check = CheckPath;
@@ -326,8 +332,7 @@ PathCell *TrackPath(Store::Object const &o) {
 
 DeviceCell *TrackDevice(Store::Txn &txn, Store::Object const &o) {
     std::vector<PathCell *> paths;
-    for (Store::Object const &p : txn.Children(kPathKind, o.id))
-        paths.push_back(TrackPath(p));
+    for (Store::Object const &p : txn.Children(kPathKind, o.id)) paths.push_back(TrackPath(p));
     Registry &r = TheRegistry();
     DeviceCell *cell;
     {
@@ -370,10 +375,8 @@ std::vector<std::string> Lines(std::string const &text) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos)
-            nl = text.size();
-        if (nl > pos)
-            out.push_back(text.substr(pos, nl - pos));
+        if (nl == std::string::npos) nl = text.size();
+        if (nl > pos) out.push_back(text.substr(pos, nl - pos));
         pos = nl + 1;
     }
     return out;
@@ -388,8 +391,7 @@ std::string PathIdentifier(Store::Txn &txn, Store::Object const &path) {
 
 std::vector<std::string> DeviceUidsOf(std::string const &id, Store::Record const &rec) {
     std::vector<std::string> uids{id};
-    for (std::string const &u : Lines(rec.Text("uids")))
-        uids.push_back(u);
+    for (std::string const &u : Lines(rec.Text("uids"))) uids.push_back(u);
     return uids;
 }
 
@@ -398,14 +400,12 @@ DeviceCell *DeviceFor(std::string const &id) {
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.devices.find(id);
-        if (it != r.devices.end())
-            return it->second;
+        if (it != r.devices.end()) return it->second;
     }
     DeviceCell *cell = nullptr;
     Store::Read([&](Store::Txn &txn) {
         Store::Object o;
-        if (!txn.Find(kDeviceKind, id, o))
-            NoDevice(id);
+        if (!txn.Find(kDeviceKind, id, o)) NoDevice(id);
         cell = TrackDevice(txn, o);
     });
     return cell;
@@ -416,14 +416,12 @@ PathCell *PathFor(std::string const &id) {
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.paths.find(id);
-        if (it != r.paths.end())
-            return it->second;
+        if (it != r.paths.end()) return it->second;
     }
     PathCell *cell = nullptr;
     Store::Read([&](Store::Txn &txn) {
         Store::Object o;
-        if (!txn.Find(kPathKind, id, o))
-            NoPath(id);
+        if (!txn.Find(kPathKind, id, o)) NoPath(id);
         cell = TrackPath(o);
     });
     return cell;
@@ -437,20 +435,17 @@ std::string ResolveDevice(std::string const &name, bool anyName) {
             id = o.id;
             return;
         }
-        if (!anyName)
-            return;
+        if (!anyName) return;
         for (Store::Object const &d : txn.List(kDeviceKind)) {
             if (d.rec.Text("displayName") == name) {
                 id = d.id;
                 return;
             }
             for (std::string const &u : Lines(d.rec.Text("uids")))
-                if (u == name)
-                    id = d.id;
+                if (u == name) id = d.id;
         }
     });
-    if (id.empty())
-        NoDevice(name);
+    if (id.empty()) NoDevice(name);
     return id;
 }
 
@@ -463,20 +458,16 @@ std::string ResolvePath(std::string const &name) {
             return;
         }
         for (Store::Object const &p : txn.List(kPathKind))
-            if (PathIdentifier(txn, p) == name)
-                id = p.id;
+            if (PathIdentifier(txn, p) == name) id = p.id;
     });
-    if (id.empty())
-        NoPath(name);
+    if (id.empty()) NoPath(name);
     return id;
 }
 
 std::string PathIdentifierOf(PathCell const *cell) {
     Store::Record rec = cell->Rec();
     std::string uid;
-    Store::Read([&](Store::Txn &txn) {
-        uid = PathIdentifier(txn, Store::Object{kPathKind, cell->id, rec});
-    });
+    Store::Read([&](Store::Txn &txn) { uid = PathIdentifier(txn, Store::Object{kPathKind, cell->id, rec}); });
     return uid;
 }
 
@@ -485,13 +476,11 @@ void RefreshDevice(DeviceCell *cell) {
     Store::Read([&](Store::Txn &txn) {
         Store::Object o;
         found = txn.Find(kDeviceKind, cell->id, o);
-        if (found)
-            TrackDevice(txn, o);
+        if (found) TrackDevice(txn, o);
     });
     if (!found) {
         cell->gone.store(true, std::memory_order_release);
-        for (PathCell *p : cell->paths)
-            p->gone.store(true, std::memory_order_release);
+        for (PathCell *p : cell->paths) p->gone.store(true, std::memory_order_release);
         Store::Gone(kDeviceKind, cell->id);
     }
 }
@@ -504,8 +493,7 @@ void RefreshPath(PathCell *cell) {
         if (found) {
             TrackPath(o);
             Store::Object d;
-            if (txn.Find(kDeviceKind, o.rec.Text("device"), d))
-                TrackDevice(txn, d);
+            if (txn.Find(kDeviceKind, o.rec.Text("device"), d)) TrackDevice(txn, d);
         }
     });
     if (!found) {
@@ -518,24 +506,18 @@ void Rescan() {
     std::vector<DeviceCell *> devices;
     std::vector<PathCell *> paths;
     Store::Read([&](Store::Txn &txn) {
-        for (Store::Object const &d : txn.List(kDeviceKind))
-            devices.push_back(TrackDevice(txn, d));
-        for (Store::Object const &p : txn.List(kPathKind))
-            paths.push_back(TrackPath(p));
+        for (Store::Object const &d : txn.List(kDeviceKind)) devices.push_back(TrackDevice(txn, d));
+        for (Store::Object const &p : txn.List(kPathKind)) paths.push_back(TrackPath(p));
     });
     Registry &r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     std::map<Cell *, bool> live;
-    for (Cell *c : devices)
-        live[c] = true;
-    for (Cell *c : paths)
-        live[c] = true;
+    for (Cell *c : devices) live[c] = true;
+    for (Cell *c : paths) live[c] = true;
     for (auto const &kv : r.devices)
-        if (!live.count(kv.second))
-            kv.second->gone.store(true, std::memory_order_release);
+        if (!live.count(kv.second)) kv.second->gone.store(true, std::memory_order_release);
     for (auto const &kv : r.paths)
-        if (!live.count(kv.second))
-            kv.second->gone.store(true, std::memory_order_release);
+        if (!live.count(kv.second)) kv.second->gone.store(true, std::memory_order_release);
     r.deviceList.swap(devices);
     r.pathList.swap(paths);
     r.listed = true;
@@ -545,8 +527,7 @@ std::vector<DeviceCell *> Devices() {
     Registry &r = TheRegistry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.listed)
-            return r.deviceList;
+        if (r.listed) return r.deviceList;
     }
     Rescan();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -557,8 +538,7 @@ std::vector<PathCell *> AllPaths() {
     Registry &r = TheRegistry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.listed)
-            return r.pathList;
+        if (r.listed) return r.pathList;
     }
     Rescan();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -595,8 +575,7 @@ void ChangeDevice(DeviceCell *cell, std::map<std::string, Store::Value> const &f
     cell->CheckLive();
     Store::Write([&](Store::Txn &txn) {
         Store::Object o = txn.Get(kDeviceKind, cell->id);
-        for (auto const &f : fields)
-            o.rec.Set(f.first, f.second);
+        for (auto const &f : fields) o.rec.Set(f.first, f.second);
         txn.Update(o);
         TrackDevice(txn, o);
     });
@@ -620,12 +599,11 @@ void RemoveDevice(DeviceCell *cell) {
         Store::Object o = txn.Get(kDeviceKind, cell->id);
         std::vector<Store::Object> paths = txn.Children(kPathKind, o.id);
         for (Store::Object const &p : paths) {
-            if (o.rec.Int("detached"))
-                break;
+            if (o.rec.Int("detached")) break;
             int state = PathStateOf(p.rec);
             if (state == ScsiPath::PATH_STATE_ACTIVE || state == ScsiPath::PATH_STATE_STANDBY)
-                throw HostCtlException("Device " + o.id + " still has a usable path (" + p.id +
-                                           " is " + PathStateName(state) +
+                throw HostCtlException("Device " + o.id + " still has a usable path (" + p.id + " is " +
+                                           PathStateName(state) +
                                            "); detach it or turn its paths off before removing its state",
                                        VobMessage("storage.device.inuse", {o.id}));
         }
@@ -640,13 +618,11 @@ void RemoveDevice(DeviceCell *cell) {
     std::lock_guard<std::mutex> lock(r.mutex);
     for (std::string const &p : removedPaths) {
         auto it = r.paths.find(p);
-        if (it != r.paths.end())
-            it->second->gone.store(true, std::memory_order_release);
+        if (it != r.paths.end()) it->second->gone.store(true, std::memory_order_release);
     }
     // The root's lists lose what this process removed.
     r.deviceList.erase(std::remove(r.deviceList.begin(), r.deviceList.end(), cell), r.deviceList.end());
-    r.pathList.erase(std::remove_if(r.pathList.begin(), r.pathList.end(),
-                                    [](PathCell *p) { return p->gone.load(); }),
+    r.pathList.erase(std::remove_if(r.pathList.begin(), r.pathList.end(), [](PathCell *p) { return p->gone.load(); }),
                      r.pathList.end());
 }
 
@@ -658,12 +634,18 @@ int PathStateOf(Store::Record const &path) {
 
 char const *PathStateName(int state) {
     switch (state) {
-    case ScsiPath::PATH_STATE_ACTIVE: return "active";
-    case ScsiPath::PATH_STATE_OFF: return "off";
-    case ScsiPath::PATH_STATE_DEAD: return "dead";
-    case ScsiPath::PATH_STATE_STANDBY: return "standby";
-    case ScsiPath::PATH_STATE_DEVICE_CHANGED: return "device changed";
-    default: return "unknown";
+        case ScsiPath::PATH_STATE_ACTIVE:
+            return "active";
+        case ScsiPath::PATH_STATE_OFF:
+            return "off";
+        case ScsiPath::PATH_STATE_DEAD:
+            return "dead";
+        case ScsiPath::PATH_STATE_STANDBY:
+            return "standby";
+        case ScsiPath::PATH_STATE_DEVICE_CHANGED:
+            return "device changed";
+        default:
+            return "unknown";
     }
 }
 
@@ -690,47 +672,51 @@ void CountPaths(DeviceCell const *cell, int &total, int &usable, int &off) {
 int DeviceStatus(DeviceCell const *cell) {
     {
         std::lock_guard<std::mutex> lock(cell->mutex);
-        if (cell->rec.Int("detached"))
-            return Lun::LUN_STATUS_OFF;
+        if (cell->rec.Int("detached")) return Lun::LUN_STATUS_OFF;
     }
     int total, usable, off;
     CountPaths(cell, total, usable, off);
-    if (usable > 0)
-        return Lun::LUN_STATUS_ON;
-    if (total == 0)
-        return Lun::LUN_STATUS_NOT_CONNECTED;
+    if (usable > 0) return Lun::LUN_STATUS_ON;
+    if (total == 0) return Lun::LUN_STATUS_NOT_CONNECTED;
     return off == total ? Lun::LUN_STATUS_OFF : Lun::LUN_STATUS_DEAD;
 }
 
 int DeviceAvailability(DeviceCell const *cell) {
     int total, usable, off;
     CountPaths(cell, total, usable, off);
-    if (usable == 0)
-        return Lun::LUN_AVAIL_NONE;
+    if (usable == 0) return Lun::LUN_AVAIL_NONE;
     return usable < total ? Lun::LUN_AVAIL_DEGRADED : Lun::LUN_AVAIL_REDUNDANT;
 }
 
 char const *LunStatusName(int status) {
     switch (status) {
-    case Lun::LUN_STATUS_ON: return "on";
-    case Lun::LUN_STATUS_OFF: return "off";
-    case Lun::LUN_STATUS_DEAD: return "dead";
-    case Lun::LUN_STATUS_QUIESCED: return "quiesced";
-    case Lun::LUN_STATUS_DEGRADED: return "degraded";
-    case Lun::LUN_STATUS_NOT_CONNECTED: return "not connected";
-    case Lun::LUN_STATUS_DEAD_TIMEOUT: return "dead timeout";
-    case Lun::LUN_STATUS_ONLINE: return "online";
-    default: return "unknown";
+        case Lun::LUN_STATUS_ON:
+            return "on";
+        case Lun::LUN_STATUS_OFF:
+            return "off";
+        case Lun::LUN_STATUS_DEAD:
+            return "dead";
+        case Lun::LUN_STATUS_QUIESCED:
+            return "quiesced";
+        case Lun::LUN_STATUS_DEGRADED:
+            return "degraded";
+        case Lun::LUN_STATUS_NOT_CONNECTED:
+            return "not connected";
+        case Lun::LUN_STATUS_DEAD_TIMEOUT:
+            return "dead timeout";
+        case Lun::LUN_STATUS_ONLINE:
+            return "online";
+        default:
+            return "unknown";
     }
 }
 
 char const *LunTypeName(int type) {
     static char const *const names[] = {
-        "Direct-Access",  "Sequential-Access", "Printer",       "Processor",      "WORM",
-        "CD-ROM",         "Scanner",           "Optical Device", "Medium Changer", "Communications",
-        "IDE CD-ROM",     "IDE Other",         "RAID Ctlr",     "Enclosure Svc Dev", "Simple Disk"};
-    if (type >= 0 && type < int(sizeof names / sizeof names[0]))
-        return names[type];
+        "Direct-Access", "Sequential-Access", "Printer",        "Processor",         "WORM",
+        "CD-ROM",        "Scanner",           "Optical Device", "Medium Changer",    "Communications",
+        "IDE CD-ROM",    "IDE Other",         "RAID Ctlr",      "Enclosure Svc Dev", "Simple Disk"};
+    if (type >= 0 && type < int(sizeof names / sizeof names[0])) return names[type];
     return type == Lun::LUN_TYPE_UNKNOWN ? "Unknown" : "Reserved";
 }
 
@@ -746,18 +732,13 @@ bool UidUnique(std::string const &uid) {
     return StartsWith(uid, "naa.") || StartsWith(uid, "eui.") || StartsWith(uid, "t10.");
 }
 
-bool UidPersistable(std::string const &uid) {
-    return UidUnique(uid) || StartsWith(uid, "vml.");
-}
+bool UidPersistable(std::string const &uid) { return UidUnique(uid) || StartsWith(uid, "vml."); }
 
 int UidCorrelatable(std::string const &uid) {
     using HostCtl::Storage::DeviceUid;
-    if (StartsWith(uid, "naa.") || StartsWith(uid, "eui."))
-        return DeviceUid::CONFIDENCE_YES;
-    if (StartsWith(uid, "t10."))
-        return DeviceUid::CONFIDENCE_MAYBE;
-    if (StartsWith(uid, "mpx.") || StartsWith(uid, "vml."))
-        return DeviceUid::CONFIDENCE_NO;
+    if (StartsWith(uid, "naa.") || StartsWith(uid, "eui.")) return DeviceUid::CONFIDENCE_YES;
+    if (StartsWith(uid, "t10.")) return DeviceUid::CONFIDENCE_MAYBE;
+    if (StartsWith(uid, "mpx.") || StartsWith(uid, "vml.")) return DeviceUid::CONFIDENCE_NO;
     return DeviceUid::CONFIDENCE_UNKNOWN;
 }
 

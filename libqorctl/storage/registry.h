@@ -42,8 +42,7 @@ struct Cell {
     // Throws "<what> <id> no longer exists" once the object was found
     // removed.
     void CheckLive() const {
-        if (gone.load(std::memory_order_acquire))
-            Store::Gone(kind, id);
+        if (gone.load(std::memory_order_acquire)) Store::Gone(kind, id);
     }
     Store::Record Rec() const {
         CheckLive();
@@ -62,7 +61,7 @@ struct PathCell : Cell {
 };
 
 struct DeviceCell : Cell {
-    LunImpl *handle = nullptr;                // the library's object
+    LunImpl *handle = nullptr;                  // the library's object
     HostCtl::Storage::DiskLun *disk = nullptr;  // the same object's disk side, for disks
     // Under mutex: the device's paths as last read, and its identifier and
     // durable-name objects (made on first use, kept: they never change).

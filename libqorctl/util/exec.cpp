@@ -22,7 +22,7 @@ using HostCtl::Lib::VobMessage;
 
 namespace {
 
-size_t const kKeptOutput = 2048;  // bytes of captured output quoted on failure
+size_t const kKeptOutput = 2048;   // bytes of captured output quoted on failure
 int const kStartWindowSteps = 25;  // 25 x 10 ms watched by verifyStart
 
 // What a child tells its parent through the report pipe.
@@ -36,29 +36,23 @@ std::string Shown(std::string const &command) {
 }
 
 [[noreturn]] void Fail(std::string const &command, std::string const &why) {
-    throw HostCtlException("Command " + Shown(command) + " " + why,
-                           VobMessage("exec.failed", {command, why}));
+    throw HostCtlException("Command " + Shown(command) + " " + why, VobMessage("exec.failed", {command, why}));
 }
 
 void CheckCommand(std::string const &command) {
-    if (command.find_first_not_of(" \t\n") == std::string::npos)
-        Fail(command, "cannot be run: it is empty");
-    if (command.find('\0') != std::string::npos)
-        Fail(command, "cannot be run: it contains a NUL character");
+    if (command.find_first_not_of(" \t\n") == std::string::npos) Fail(command, "cannot be run: it is empty");
+    if (command.find('\0') != std::string::npos) Fail(command, "cannot be run: it contains a NUL character");
 }
 
 // The shell's convention: the exit code, or 128 + the signal's number.
 int ExitCode(int status) {
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
 std::string Describe(int status) {
-    if (WIFSIGNALED(status))
-        return "was ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
     return "exited with status " + std::to_string(ExitCode(status));
 }
 
@@ -67,8 +61,7 @@ int WaitFor(std::string const &command, pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, __WALL) < 0) {
         if (errno != EINTR)
-            Fail(command, std::string("ran, but its exit status is lost: waitpid: ") +
-                              std::strerror(errno));
+            Fail(command, std::string("ran, but its exit status is lost: waitpid: ") + std::strerror(errno));
     }
     return status;
 }
@@ -86,8 +79,7 @@ void Reap(pid_t pid) {
 // have the system reap it) nor a SIGCHLD handler of the caller that reaps
 // every child can take its status away; only a __WALL wait collects it.
 pid_t Unreaped(int exitSignal) {
-    return pid_t(::syscall(SYS_clone, static_cast<unsigned long>(exitSignal), nullptr, nullptr,
-                           nullptr, nullptr));
+    return pid_t(::syscall(SYS_clone, static_cast<unsigned long>(exitSignal), nullptr, nullptr, nullptr, nullptr));
 }
 
 // Blocks every signal in the calling thread while a child is made, so that no
@@ -124,8 +116,7 @@ int DescriptorLimit() {
 void CleanChild(int descriptorLimit) {
     unsigned const closeRangeCloexec = 1u << 2;
     if (::syscall(SYS_close_range, 3u, ~0u, closeRangeCloexec) != 0) {
-        for (int fd = 3; fd < descriptorLimit; ++fd)
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        for (int fd = 3; fd < descriptorLimit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     // The kernel's own calls: the C library refuses to touch the two signals
     // it reserves (32 and 33), which a caller such as make may ignore.
@@ -136,8 +127,7 @@ void CleanChild(int descriptorLimit) {
         unsigned long mask;
     } dfl = {SIG_DFL, 0, nullptr, 0};
     for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+        if (sig != SIGKILL && sig != SIGSTOP) ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
     }
     unsigned long none = 0;
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
@@ -145,15 +135,13 @@ void CleanChild(int descriptorLimit) {
 
 ssize_t ReadSome(int fd, void *buf, size_t size) {
     ssize_t n;
-    do
-        n = ::read(fd, buf, size);
+    do n = ::read(fd, buf, size);
     while (n < 0 && errno == EINTR);
     return n;
 }
 
 void CloseIf(int fd) {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd >= 0) ::close(fd);
 }
 
 // In a child after fork: only async-signal-safe calls from here on.
@@ -174,8 +162,7 @@ void Sleep10ms() {
 int QorCtl_Exec(std::string command, bool wait, bool quiet, bool check) {
     CheckCommand(command);
     int report[2], out[2] = {-1, -1};
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        Fail(command, std::string("cannot be started: pipe: ") + std::strerror(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0) Fail(command, std::string("cannot be started: pipe: ") + std::strerror(errno));
     if (quiet && wait && ::pipe2(out, O_CLOEXEC) != 0) {
         int e = errno;
         ::close(report[0]);
@@ -195,19 +182,16 @@ int QorCtl_Exec(std::string command, bool wait, bool quiet, bool check) {
         // library reaps: the watcher waits for it and reports its status,
         // which so reaches the library whatever the caller does with SIGCHLD.
         pid = wait ? Unreaped(0) : ::fork();
-        if (pid == 0)
-            CleanChild(limit);
+        if (pid == 0) CleanChild(limit);
     }
     if (pid == 0 && wait) {
         pid_t commandPid = Unreaped(SIGCHLD);
-        if (commandPid < 0)
-            ChildFail(report[1]);
+        if (commandPid < 0) ChildFail(report[1]);
         if (commandPid > 0) {
             CloseIf(out[1]);  // the reader sees the end of the command's output
             int status;
             while (::waitpid(commandPid, &status, 0) < 0) {
-                if (errno != EINTR)
-                    ChildFail(report[1]);
+                if (errno != EINTR) ChildFail(report[1]);
             }
             Report r = {'s', status};
             ::_exit(::write(report[1], &r, sizeof r) == ssize_t(sizeof r) ? 0 : 1);
@@ -215,8 +199,7 @@ int QorCtl_Exec(std::string command, bool wait, bool quiet, bool check) {
     }
     if (pid == 0) {
         int sink = out[1] >= 0 ? out[1] : devnull;
-        if (sink >= 0 && (::dup2(sink, 1) < 0 || ::dup2(sink, 2) < 0))
-            ChildFail(report[1]);
+        if (sink >= 0 && (::dup2(sink, 1) < 0 || ::dup2(sink, 2) < 0)) ChildFail(report[1]);
         ::execv("/bin/sh", const_cast<char *const *>(argv));
         ChildFail(report[1]);
     }
@@ -235,8 +218,7 @@ int QorCtl_Exec(std::string command, bool wait, bool quiet, bool check) {
         ssize_t n;
         while ((n = ReadSome(out[0], buf, sizeof buf)) > 0) {
             captured.append(buf, size_t(n));
-            if (captured.size() > 4 * kKeptOutput)
-                captured.erase(0, captured.size() - kKeptOutput);
+            if (captured.size() > 4 * kKeptOutput) captured.erase(0, captured.size() - kKeptOutput);
         }
         ::close(out[0]);
     }
@@ -264,37 +246,29 @@ int QorCtl_Exec(std::string command, bool wait, bool quiet, bool check) {
         }
     }
     if (execErrno != 0) {
-        if (!wait)
-            Reap(pid);
+        if (!wait) Reap(pid);
         Fail(command, std::string("cannot be started: /bin/sh: ") + std::strerror(execErrno));
     }
-    if (!wait)
-        return pid;
+    if (!wait) return pid;
     int code = ExitCode(status);
     if (check && code != 0) {
         std::string why = Describe(status);
-        if (captured.size() > kKeptOutput)
-            captured = "..." + captured.substr(captured.size() - kKeptOutput);
-        while (!captured.empty() && captured.back() == '\n')
-            captured.pop_back();
-        if (!captured.empty())
-            why += "; its output ends with:\n" + captured;
+        if (captured.size() > kKeptOutput) captured = "..." + captured.substr(captured.size() - kKeptOutput);
+        while (!captured.empty() && captured.back() == '\n') captured.pop_back();
+        if (!captured.empty()) why += "; its output ends with:\n" + captured;
         Fail(command, why);
     }
     return code;
 }
 
-int QorCtl_Daemon(std::string command, bool verifyStart, bool detach, bool quiet,
-                  bool lowPriority) {
+int QorCtl_Daemon(std::string command, bool verifyStart, bool detach, bool quiet, bool lowPriority) {
     CheckCommand(command);
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        Fail(command, std::string("cannot be started: pipe: ") + std::strerror(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0) Fail(command, std::string("cannot be started: pipe: ") + std::strerror(errno));
     int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     errno = 0;
     int niceness = ::getpriority(PRIO_PROCESS, 0);
-    if (errno != 0)
-        niceness = 0;
+    if (errno != 0) niceness = 0;
     niceness = niceness + 10 > 19 ? 19 : niceness + 10;
     char const *argv[] = {"sh", "-c", "--", command.c_str(), nullptr};
     int limit = DescriptorLimit();
@@ -305,15 +279,13 @@ int QorCtl_Daemon(std::string command, bool verifyStart, bool detach, bool quiet
         // A detached daemon is started by an intermediate process that the
         // library reaps; an attached one is the caller's child.
         pid = detach ? Unreaped(0) : ::fork();
-        if (pid == 0)
-            CleanChild(limit);
+        if (pid == 0) CleanChild(limit);
     }
     if (pid == 0) {
         if (detach) {
             ::setsid();
             pid_t daemonPid = Unreaped(SIGCHLD);
-            if (daemonPid < 0)
-                ChildFail(report[1]);
+            if (daemonPid < 0) ChildFail(report[1]);
             if (daemonPid > 0) {
                 Report r = {'p', int(daemonPid)};
                 bool ok = ::write(report[1], &r, sizeof r) == ssize_t(sizeof r);
@@ -329,12 +301,9 @@ int QorCtl_Daemon(std::string command, bool verifyStart, bool detach, bool quiet
                 ::_exit(ok ? 0 : 1);
             }
         }
-        if (lowPriority)
-            ::setpriority(PRIO_PROCESS, 0, niceness);
-        if (detach && devnull >= 0 && ::dup2(devnull, 0) < 0)
-            ChildFail(report[1]);
-        if (quiet && devnull >= 0 && (::dup2(devnull, 1) < 0 || ::dup2(devnull, 2) < 0))
-            ChildFail(report[1]);
+        if (lowPriority) ::setpriority(PRIO_PROCESS, 0, niceness);
+        if (detach && devnull >= 0 && ::dup2(devnull, 0) < 0) ChildFail(report[1]);
+        if (quiet && devnull >= 0 && (::dup2(devnull, 1) < 0 || ::dup2(devnull, 2) < 0)) ChildFail(report[1]);
         ::execv("/bin/sh", const_cast<char *const *>(argv));
         ChildFail(report[1]);
     }
@@ -360,15 +329,12 @@ int QorCtl_Daemon(std::string command, bool verifyStart, bool detach, bool quiet
             endedEarly = true, earlyStatus = r.value;
     }
     ::close(report[0]);
-    if (detach)
-        WaitFor(command, pid);  // the intermediate process
+    if (detach) WaitFor(command, pid);  // the intermediate process
     if (execErrno != 0) {
-        if (!detach)
-            Reap(pid);
+        if (!detach) Reap(pid);
         Fail(command, std::string("cannot be started: ") + std::strerror(execErrno));
     }
-    if (daemonPid <= 0)
-        Fail(command, "cannot be started: the daemon's process id was not reported");
+    if (daemonPid <= 0) Fail(command, "cannot be started: the daemon's process id was not reported");
     // An attached daemon is watched without being reaped (WNOWAIT): one that
     // ends with 0 stays for the caller to reap.
     for (int i = 0; !detach && verifyStart && i < kStartWindowSteps; ++i) {
@@ -383,8 +349,7 @@ int QorCtl_Daemon(std::string command, bool verifyStart, bool detach, bool quiet
         }
     }
     if (endedEarly && ExitCode(earlyStatus) != 0) {
-        if (!detach)
-            Reap(pid);  // the caller gets no process id to reap
+        if (!detach) Reap(pid);  // the caller gets no process id to reap
         Fail(command, "ended while starting: it " + Describe(earlyStatus));
     }
     return daemonPid;

@@ -15,19 +15,32 @@ namespace {
 
 std::string const kNotSet = "not set";
 
-char const *const kCapabilityNames[] = {
-    "VlanTag", "VlanUntag", "ChecksumOffload", "TcpSegmentationOffload", "ScatterGatherTx",
-    "HighDMA", "ScatterGatherSpanPagesTx", "ChecksumOffloadIPv6", "TcpSegmentationOffloadIPv6",
-    "TcpSegmentationOffload256k", "UplinkReadOnlyInetHeaders", "UPT", "ENCAP", "DCB",
-    "Offload8Offset", "Offload16Offset", "ChecksumOffloadIPv6ExtHdrs",
-    "TcpSegmentationOffloadIPv6ExtHdrs", "Sched", "SRIOV", "AdjustHeaderAlignment",
-    "GenericOffload"};
+char const *const kCapabilityNames[] = {"VlanTag",
+                                        "VlanUntag",
+                                        "ChecksumOffload",
+                                        "TcpSegmentationOffload",
+                                        "ScatterGatherTx",
+                                        "HighDMA",
+                                        "ScatterGatherSpanPagesTx",
+                                        "ChecksumOffloadIPv6",
+                                        "TcpSegmentationOffloadIPv6",
+                                        "TcpSegmentationOffload256k",
+                                        "UplinkReadOnlyInetHeaders",
+                                        "UPT",
+                                        "ENCAP",
+                                        "DCB",
+                                        "Offload8Offset",
+                                        "Offload16Offset",
+                                        "ChecksumOffloadIPv6ExtHdrs",
+                                        "TcpSegmentationOffloadIPv6ExtHdrs",
+                                        "Sched",
+                                        "SRIOV",
+                                        "AdjustHeaderAlignment",
+                                        "GenericOffload"};
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
 
-std::string Ignored(std::string text, bool ignored) {
-    return ignored ? text + " (ignored)" : text;
-}
+std::string Ignored(std::string text, bool ignored) { return ignored ? text + " (ignored)" : text; }
 
 std::string Hex(uint64 v) {
     char buf[32];
@@ -37,12 +50,18 @@ std::string Hex(uint64 v) {
 
 std::string TeamPolicyName(NicTeamingPolicy::TeamPolicyType t) {
     switch (t) {
-    case NicTeamingPolicy::TEAM_POLICY_NONE: return "none";
-    case NicTeamingPolicy::TEAM_POLICY_LB_IP: return "load balance by IP hash";
-    case NicTeamingPolicy::TEAM_POLICY_LB_SRCMAC: return "load balance by source MAC";
-    case NicTeamingPolicy::TEAM_POLICY_LB_SRCID: return "load balance by source port";
-    case NicTeamingPolicy::TEAM_POLICY_FO_EXPLICIT: return "explicit failover order";
-    default: return "unknown (" + std::to_string(int(t)) + ")";
+        case NicTeamingPolicy::TEAM_POLICY_NONE:
+            return "none";
+        case NicTeamingPolicy::TEAM_POLICY_LB_IP:
+            return "load balance by IP hash";
+        case NicTeamingPolicy::TEAM_POLICY_LB_SRCMAC:
+            return "load balance by source MAC";
+        case NicTeamingPolicy::TEAM_POLICY_LB_SRCID:
+            return "load balance by source port";
+        case NicTeamingPolicy::TEAM_POLICY_FO_EXPLICIT:
+            return "explicit failover order";
+        default:
+            return "unknown (" + std::to_string(int(t)) + ")";
     }
 }
 
@@ -58,44 +77,35 @@ void WithPrinter(Util::ObjectPrinter *printer, std::string const &label, Body bo
 
 }  // namespace
 
-void Network_Print(Util::ObjectPrinter *printer, std::string label,
-                   LinkCriteriaSelectionPolicy const &policy) {
+void Network_Print(Util::ObjectPrinter *printer, std::string label, LinkCriteriaSelectionPolicy const &policy) {
     LinkCriteriaSelectionPolicy c = policy;  // the getters are not const
     WithPrinter(printer, label, [&](Util::ObjectPrinter &p) {
-        p.Field("Exact speed",
-                c.HasExactSpeed()
-                    ? Ignored(std::to_string(c.GetExactSpeed()) + " Mbit/s", c.IgnoreExactSpeed())
-                    : kNotSet);
+        p.Field("Exact speed", c.HasExactSpeed()
+                                   ? Ignored(std::to_string(c.GetExactSpeed()) + " Mbit/s", c.IgnoreExactSpeed())
+                                   : kNotSet);
         p.Field("Minimum speed", c.HasMinimumSpeed()
-                                     ? Ignored(std::to_string(c.GetMinimumSpeed()) + " Mbit/s",
-                                               c.IgnoreMinimumSpeed())
+                                     ? Ignored(std::to_string(c.GetMinimumSpeed()) + " Mbit/s", c.IgnoreMinimumSpeed())
                                      : kNotSet);
         p.Field("Percent error", c.HasPercentError()
-                                     ? Ignored(std::to_string(c.GetPercentError()) + "%",
-                                               c.IgnorePercentError())
+                                     ? Ignored(std::to_string(c.GetPercentError()) + "%", c.IgnorePercentError())
                                      : kNotSet);
-        p.Field("Duplex", c.HasDuplex()
-                              ? Ignored(c.GetDuplex() ? "full" : "half", c.IgnoreDuplex())
-                              : kNotSet);
+        p.Field("Duplex", c.HasDuplex() ? Ignored(c.GetDuplex() ? "full" : "half", c.IgnoreDuplex()) : kNotSet);
         p.Field("Beacon probing", c.HasBeacon() ? Ignored("set", c.IgnoreBeacon()) : kNotSet);
     });
 }
 
-void Network_Print(Util::ObjectPrinter *printer, std::string label,
-                   NicCapabilities const &capabilities) {
+void Network_Print(Util::ObjectPrinter *printer, std::string label, NicCapabilities const &capabilities) {
     NicCapabilities c = capabilities;
     WithPrinter(printer, label, [&](Util::ObjectPrinter &p) {
         uint64 flags = c.GetFlags(), mask = c.GetMask();
         p.Field("Flags", Hex(flags));
         p.Field("Mask", Hex(mask));
         for (unsigned bit = 0; bit < sizeof kCapabilityNames / sizeof kCapabilityNames[0]; ++bit)
-            p.Field(kCapabilityNames[bit],
-                    mask >> bit & 1 ? std::string(flags >> bit & 1 ? "on" : "off") : kNotSet);
+            p.Field(kCapabilityNames[bit], mask >> bit & 1 ? std::string(flags >> bit & 1 ? "on" : "off") : kNotSet);
     });
 }
 
-void Network_Print(Util::ObjectPrinter *printer, std::string label,
-                   NicTeamingPolicy const &policy) {
+void Network_Print(Util::ObjectPrinter *printer, std::string label, NicTeamingPolicy const &policy) {
     NicTeamingPolicy t = policy;
     WithPrinter(printer, label, [&](Util::ObjectPrinter &p) {
         p.Field("Teaming policy", t.HasTeamingPolicy() ? TeamPolicyName(t.GetTeamingPolicy()) : kNotSet);
@@ -107,25 +117,20 @@ void Network_Print(Util::ObjectPrinter *printer, std::string label,
         else
             p.Field("Failure detection", kNotSet);
         std::string order;
-        for (std::string const &uplink : t.GetUplinkOrder())
-            order += (order.empty() ? "" : ", ") + uplink;
+        for (std::string const &uplink : t.GetUplinkOrder()) order += (order.empty() ? "" : ", ") + uplink;
         p.Field("Uplink order", t.HasUplinkOrder() ? (order.empty() ? "(empty)" : order) : kNotSet);
-        p.Field("Rolling restoration",
-                t.HasRollingRestoration() ? YesNo(t.GetRollingRestoration()) : kNotSet);
-        p.Field("Maximum active uplinks",
-                t.HasMaxActiveUplinks() ? std::to_string(t.GetMaxActiveUplinks()) : kNotSet);
+        p.Field("Rolling restoration", t.HasRollingRestoration() ? YesNo(t.GetRollingRestoration()) : kNotSet);
+        p.Field("Maximum active uplinks", t.HasMaxActiveUplinks() ? std::to_string(t.GetMaxActiveUplinks()) : kNotSet);
     });
 }
 
-void Network_Print(Util::ObjectPrinter *printer, std::string label,
-                   PortSecurityPolicy const &policy) {
+void Network_Print(Util::ObjectPrinter *printer, std::string label, PortSecurityPolicy const &policy) {
     PortSecurityPolicy s = policy;
     WithPrinter(printer, label, [&](Util::ObjectPrinter &p) {
         p.Field("Allow promiscuous", s.HasAllowPromiscuous() ? YesNo(s.GetAllowPromiscuous()) : kNotSet);
         p.Field("Allow MAC address change",
                 s.HasAllowMacAddressChange() ? YesNo(s.GetAllowMacAddressChange()) : kNotSet);
-        p.Field("Allow forged transmits",
-                s.HasAllowForgedTransmits() ? YesNo(s.GetAllowForgedTransmits()) : kNotSet);
+        p.Field("Allow forged transmits", s.HasAllowForgedTransmits() ? YesNo(s.GetAllowForgedTransmits()) : kNotSet);
     });
 }
 
@@ -155,8 +160,7 @@ void Network_Print(Util::ObjectPrinter *printer, std::string label, IpConfig con
         p.Field("IPv6 DHCP", YesNo(c.GetUseIpv6Dhcp()));
         p.Field("IPv6 router advertisements", YesNo(c.GetUseIpv6RouterAdvertised()));
         std::string networks;
-        for (Ipv6Network &n : c.GetIpv6Network())
-            networks += (networks.empty() ? "" : ", ") + n.GetStringAddress();
+        for (Ipv6Network &n : c.GetIpv6Network()) networks += (networks.empty() ? "" : ", ") + n.GetStringAddress();
         p.Field("IPv6 networks", networks.empty() ? "none" : networks);
     });
 }

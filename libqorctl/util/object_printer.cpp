@@ -16,8 +16,7 @@ void ObjectPrinter::Begin(std::string const &label) {
 }
 
 void ObjectPrinter::End() {
-    if (depth_ > 0)
-        --depth_;
+    if (depth_ > 0) --depth_;
     out_->flush();
 }
 
@@ -30,8 +29,7 @@ void ObjectPrinter::Field(std::string const &label, std::string const &value) {
     Begin(label);
     for (size_t pos = 0; pos < value.size(); pos = eol + 1) {
         eol = value.find('\n', pos);
-        if (eol == std::string::npos)
-            eol = value.size();
+        if (eol == std::string::npos) eol = value.size();
         Line(value.substr(pos, eol - pos));
     }
     End();
@@ -41,9 +39,7 @@ void ObjectPrinter::Field(std::string const &label, char const *value) {
     Field(label, std::string(value ? value : ""));
 }
 
-void ObjectPrinter::Field(std::string const &label, bool value) {
-    Field(label, std::string(value ? "yes" : "no"));
-}
+void ObjectPrinter::Field(std::string const &label, bool value) { Field(label, std::string(value ? "yes" : "no")); }
 
 }  // namespace Util
 }  // namespace QorCtl

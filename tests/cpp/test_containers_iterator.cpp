@@ -61,8 +61,9 @@ TEST_F(ContainersIterator, BoundedKeepsItsSequenceAlive) {
 }
 
 TEST_F(ContainersIterator, UnboundedMovesFreelyButReadsOnlyInside) {
-    RunPy("v = new_Uint64Vector([1, 2, 3])\nb = Uint64Vector_begin(v)\ne = Uint64Vector_end(v)\n"
-          "r = Uint64Vector_rbegin(v)\nre = Uint64Vector_rend(v)");
+    RunPy(
+        "v = new_Uint64Vector([1, 2, 3])\nb = Uint64Vector_begin(v)\ne = Uint64Vector_end(v)\n"
+        "r = Uint64Vector_rbegin(v)\nre = Uint64Vector_rend(v)");
     swig::PySwigIterator *b = It("b");
     EXPECT_EQ(ValueAt(b), "1");
     EXPECT_NO_THROW(b->incr(10));
@@ -83,9 +84,10 @@ TEST_F(ContainersIterator, UnboundedMovesFreelyButReadsOnlyInside) {
 }
 
 TEST_F(ContainersIterator, ComparisonAndDistance) {
-    RunPy("v = new_Uint64Vector([1, 2, 3])\nw = new_Uint64Vector([1, 2, 3])\ns = new_StringVector(['x'])\n"
-          "a = Uint64Vector_begin(v)\nb = Uint64Vector_begin(v)\nc = Uint64Vector_begin(w)\n"
-          "k = Uint64Vector_iterator(v)\nt = StringVector_begin(s)");
+    RunPy(
+        "v = new_Uint64Vector([1, 2, 3])\nw = new_Uint64Vector([1, 2, 3])\ns = new_StringVector(['x'])\n"
+        "a = Uint64Vector_begin(v)\nb = Uint64Vector_begin(v)\nc = Uint64Vector_begin(w)\n"
+        "k = Uint64Vector_iterator(v)\nt = StringVector_begin(s)");
     swig::PySwigIterator *a = It("a"), *b = It("b");
     EXPECT_TRUE(*a == *b);
     EXPECT_TRUE(a->equal(*It("k")));  // bounded and unbounded share the iterator type
@@ -146,9 +148,10 @@ TEST_F(ContainersIterator, BoundedFollowsAChangingVector) {
 }
 
 TEST_F(ContainersIterator, SetIteratorsStayInsideTheTree) {
-    RunPy("s = new_StringSet(['b', 'c', 'a'])\ne = StringSet_end(s)\nz = new_StringSet()\nze = StringSet_begin(z)\n"
-          "r = StringSet_rbegin(s)\nfa = StringSet_find(s, 'a')\nfc = StringSet_find(s, 'c')\n"
-          "t = new_StringSet(['a'])\nta = StringSet_begin(t)\nit = StringSet_iterator(s)");
+    RunPy(
+        "s = new_StringSet(['b', 'c', 'a'])\ne = StringSet_end(s)\nz = new_StringSet()\nze = StringSet_begin(z)\n"
+        "r = StringSet_rbegin(s)\nfa = StringSet_find(s, 'a')\nfc = StringSet_find(s, 'c')\n"
+        "t = new_StringSet(['a'])\nta = StringSet_begin(t)\nit = StringSet_iterator(s)");
     EXPECT_THROW(It("e")->incr(), swig::stop_iteration);
     EXPECT_THROW(It("ze")->incr(), swig::stop_iteration);
     EXPECT_THROW(It("ze")->decr(), swig::stop_iteration);
@@ -175,9 +178,10 @@ class ContainersIteratorArgs : public ContainersTest {
 protected:
     void SetUp() override {
         ContainersTest::SetUp();
-        RunPy("def items(v):\n    return [int(Uint32Vector___getitem__(v, i)) for i in range(Uint32Vector___len__(v))]\n"
-              "v = new_Uint32Vector(5)\nfor i in range(5): Uint32Vector___setitem__(v, i, i)\n"
-              "w = new_Uint32Vector(2)\ns = new_StringVector(['x'])");
+        RunPy(
+            "def items(v):\n    return [int(Uint32Vector___getitem__(v, i)) for i in range(Uint32Vector___len__(v))]\n"
+            "v = new_Uint32Vector(5)\nfor i in range(5): Uint32Vector___setitem__(v, i, i)\n"
+            "w = new_Uint32Vector(2)\ns = new_StringVector(['x'])");
     }
 };
 
@@ -212,7 +216,8 @@ TEST_F(ContainersIteratorArgs, RefusesForeignAndStaleIterators) {
 }
 
 TEST_F(ContainersIteratorArgs, IteratorTypeIsChecked) {
-    const char *wrong = "TypeError: in method 'Uint32Vector_erase', argument 2 of type 'std::vector< uint32 >::iterator'";
+    const char *wrong =
+        "TypeError: in method 'Uint32Vector_erase', argument 2 of type 'std::vector< uint32 >::iterator'";
     EXPECT_EQ(Err("Uint32Vector_erase(v, StringVector_begin(s))"), wrong);
     EXPECT_EQ(Err("Uint32Vector_erase(v, Uint32Vector_rbegin(v))"), wrong);
     EXPECT_EQ(Err("Uint32Vector_erase(v, None)"), wrong);

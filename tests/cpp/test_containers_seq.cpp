@@ -18,17 +18,17 @@ class SeqConvert : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        ASSERT_TRUE(RunPy(
-            "class Moving(object):\n"
-            "    def __init__(self, item, start, step):\n"
-            "        self.item, self.n, self.step, self.reads = item, start, step, 0\n"
-            "    def __len__(self):\n"
-            "        self.reads += 1\n"
-            "        self.n = max(self.n + self.step, 0)\n"
-            "        return self.n\n"
-            "    def __getitem__(self, i):\n"
-            "        if i >= self.n: raise IndexError(i)\n"
-            "        return self.item\n"));
+        ASSERT_TRUE(
+            RunPy("class Moving(object):\n"
+                  "    def __init__(self, item, start, step):\n"
+                  "        self.item, self.n, self.step, self.reads = item, start, step, 0\n"
+                  "    def __len__(self):\n"
+                  "        self.reads += 1\n"
+                  "        self.n = max(self.n + self.step, 0)\n"
+                  "        return self.n\n"
+                  "    def __getitem__(self, i):\n"
+                  "        if i >= self.n: raise IndexError(i)\n"
+                  "        return self.item\n"));
     }
 };
 
@@ -76,21 +76,21 @@ TEST_F(SeqConvert, FailedProbeLeavesNoException) {
 // length rules as the general path, and a probe that reads nothing it does
 // not have to.
 TEST_F(SeqConvert, ExactListsAndTuplesFollowTheSequenceRules) {
-    ASSERT_TRUE(RunPy(
-        "class Appends(object):\n"
-        "    # A string-like element whose wrapped-pointer lookup grows or\n"
-        "    # shrinks the list being read.\n"
-        "    def __init__(self, l, grow): self.l, self.grow = l, grow\n"
-        "    @property\n"
-        "    def this(self):\n"
-        "        if self.grow: self.l.append('z')\n"
-        "        else: del self.l[1:]\n"
-        "        raise AttributeError('this')\n"
-        "class Sub(list): pass\n"
-        "def moving(grow, kind):\n"
-        "    l = kind(['a', 'b', 'c'])\n"
-        "    l.insert(1, Appends(l, grow))\n"
-        "    return l\n"));
+    ASSERT_TRUE(
+        RunPy("class Appends(object):\n"
+              "    # A string-like element whose wrapped-pointer lookup grows or\n"
+              "    # shrinks the list being read.\n"
+              "    def __init__(self, l, grow): self.l, self.grow = l, grow\n"
+              "    @property\n"
+              "    def this(self):\n"
+              "        if self.grow: self.l.append('z')\n"
+              "        else: del self.l[1:]\n"
+              "        raise AttributeError('this')\n"
+              "class Sub(list): pass\n"
+              "def moving(grow, kind):\n"
+              "    l = kind(['a', 'b', 'c'])\n"
+              "    l.insert(1, Appends(l, grow))\n"
+              "    return l\n"));
     // Each row against the same elements in a list subclass, which takes the
     // general path.
     struct Row {

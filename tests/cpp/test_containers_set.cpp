@@ -11,15 +11,17 @@ class ContainersSet : public ContainersTest {
 protected:
     void SetUp() override {
         ContainersTest::SetUp();
-        RunPy("def items(s):\n    return [StringSet___getitem__(s, i) for i in range(StringSet___len__(s))]\n"
-              "s = new_StringSet(['b', 'a', 'a', 'c'])");
+        RunPy(
+            "def items(s):\n    return [StringSet___getitem__(s, i) for i in range(StringSet___len__(s))]\n"
+            "s = new_StringSet(['b', 'a', 'a', 'c'])");
     }
     std::string At(const char *expr) { return Take(It(expr)->value()); }
 };
 
 TEST_F(ContainersSet, InsertReportsWhetherItInserted) {
-    RunPy("z = new_StringSet()\nfirst = StringSet_insert(z, 'a')\nsecond = StringSet_insert(z, 'a')\n"
-          "fi = first[0]\nsi = second[0]");
+    RunPy(
+        "z = new_StringSet()\nfirst = StringSet_insert(z, 'a')\nsecond = StringSet_insert(z, 'a')\n"
+        "fi = first[0]\nsi = second[0]");
     EXPECT_EQ(Show("(len(first), first[1], second[1], StringSet___len__(z))"), "(2, True, False, 1)");
     EXPECT_EQ(At("fi") + At("si"), "'a''a'");
     EXPECT_EQ(Show("own(fi)"), "1");
@@ -50,9 +52,10 @@ TEST_F(ContainersSet, OrderIndexAndMembership) {
 }
 
 TEST_F(ContainersSet, Lookups) {
-    RunPy("f = StringSet_find(s, 'b')\nm = StringSet_find(s, 'x')\nlo = StringSet_lower_bound(s, 'bb')\n"
-          "up = StringSet_upper_bound(s, 'b')\nr = StringSet_equal_range(s, 'c')\nr0 = r[0]\nr1 = r[1]\n"
-          "e = StringSet_end(s)");
+    RunPy(
+        "f = StringSet_find(s, 'b')\nm = StringSet_find(s, 'x')\nlo = StringSet_lower_bound(s, 'bb')\n"
+        "up = StringSet_upper_bound(s, 'b')\nr = StringSet_equal_range(s, 'c')\nr0 = r[0]\nr1 = r[1]\n"
+        "e = StringSet_end(s)");
     EXPECT_EQ(At("f") + At("lo") + At("up") + At("r0"), "'b''c''c''c'");
     EXPECT_TRUE(It("m")->equal(*It("e")));
     EXPECT_TRUE(It("r1")->equal(*It("e")));

@@ -16,7 +16,8 @@ int Value::live = 0;
 Obj objs[4] = {{100}, {101}, {102}, {103}};
 int iterators_destroyed = 0;
 
-#define TY(mangled, human) {mangled, human, nullptr, nullptr, nullptr, 0}
+#define TY(mangled, human) \
+    { mangled, human, nullptr, nullptr, nullptr, 0 }
 swig_type_info ty_iterator = TY("_p_swig__PySwigIterator", "swig::PySwigIterator *");
 
 namespace {
@@ -27,12 +28,12 @@ swig_type_info ty_u64vec = TY("_p_std__vectorT_uint64_std__allocatorT_uint64_t_t
                               "std::vector< uint64,std::allocator< uint64 > > *|std::vector< uint64 > *");
 swig_type_info ty_strvec = TY("_p_std__vectorT_std__string_std__allocatorT_std__string_t_t",
                               "std::vector< std::string,std::allocator< std::string > > *");
-swig_type_info ty_reasonvec = TY("_p_std__vectorT_Reason_std__allocatorT_Reason_t_t",
-                                 "std::vector< Reason,std::allocator< Reason > > *");
-swig_type_info ty_valuevec = TY("_p_std__vectorT_Value_std__allocatorT_Value_t_t",
-                                "std::vector< Value,std::allocator< Value > > *");
-swig_type_info ty_objvec = TY("_p_std__vectorT_Obj_p_std__allocatorT_Obj_p_t_t",
-                              "std::vector< Obj *,std::allocator< Obj * > > *");
+swig_type_info ty_reasonvec =
+    TY("_p_std__vectorT_Reason_std__allocatorT_Reason_t_t", "std::vector< Reason,std::allocator< Reason > > *");
+swig_type_info ty_valuevec =
+    TY("_p_std__vectorT_Value_std__allocatorT_Value_t_t", "std::vector< Value,std::allocator< Value > > *");
+swig_type_info ty_objvec =
+    TY("_p_std__vectorT_Obj_p_std__allocatorT_Obj_p_t_t", "std::vector< Obj *,std::allocator< Obj * > > *");
 swig_type_info ty_strset = TY("_p_std__setT_std__string_std__lessT_std__string_t_std__allocatorT_std__string_t_t",
                               "std::set< std::string,std::less< std::string >,std::allocator< std::string > > *");
 swig_type_info ty_u32 = TY("_p_unsigned_int", "uint32 *|unsigned int *");
@@ -49,9 +50,9 @@ swig_type_info ty_less = TY("_p_std__lessT_std__string_t", "std::less< std::stri
 // In-use slots, as a module's type table would hold them.
 swig_type_info *s_u32vec = &ty_u32vec, *s_u64vec = &ty_u64vec, *s_strvec = &ty_strvec, *s_reasonvec = &ty_reasonvec,
                *s_valuevec = &ty_valuevec, *s_objvec = &ty_objvec, *s_strset = &ty_strset, *s_u32 = &ty_u32,
-               *s_u64 = &ty_u64, *s_string = &ty_string, *s_reason = &ty_reason, *s_value = &ty_value,
-               *s_obj = &ty_obj, *s_iterator = &ty_iterator, *s_alloc_u32 = &ty_alloc_u32,
-               *s_alloc_other = &ty_alloc_other, *s_less = &ty_less;
+               *s_u64 = &ty_u64, *s_string = &ty_string, *s_reason = &ty_reason, *s_value = &ty_value, *s_obj = &ty_obj,
+               *s_iterator = &ty_iterator, *s_alloc_u32 = &ty_alloc_u32, *s_alloc_other = &ty_alloc_other,
+               *s_less = &ty_less;
 
 const char *n_u32[qr::VM_COUNT], *n_u64[qr::VM_COUNT], *n_str[qr::VM_COUNT], *n_reason[qr::VM_COUNT],
     *n_value[qr::VM_COUNT], *n_obj[qr::VM_COUNT], *n_set[qr::SM_COUNT];
@@ -60,15 +61,15 @@ const char *n_u32[qr::VM_COUNT], *n_u64[qr::VM_COUNT], *n_str[qr::VM_COUNT], *n_
 
 const qr::ContainerInfo ci_u32 = {n_u32, "std::vector< uint32 >", &s_u32vec, &s_u32, &s_iterator, &s_alloc_u32};
 const qr::ContainerInfo ci_u64 = {n_u64, "std::vector< uint64 >", &s_u64vec, &s_u64, &s_iterator, &s_alloc_other};
-const qr::ContainerInfo ci_str = {n_str, "std::vector< std::string >", &s_strvec, &s_string, &s_iterator,
+const qr::ContainerInfo ci_str = {n_str,         "std::vector< std::string >", &s_strvec, &s_string, &s_iterator,
                                   &s_alloc_other};
-const qr::ContainerInfo ci_reason = {n_reason, "std::vector< Reason >", &s_reasonvec, &s_reason, &s_iterator,
-                                     &s_alloc_other};
-const qr::ContainerInfo ci_value = {n_value, "std::vector< Value >", &s_valuevec, &s_value, &s_iterator,
-                                    &s_alloc_other};
+const qr::ContainerInfo ci_reason = {n_reason,    "std::vector< Reason >", &s_reasonvec, &s_reason,
+                                     &s_iterator, &s_alloc_other};
+const qr::ContainerInfo ci_value = {n_value,     "std::vector< Value >", &s_valuevec, &s_value,
+                                    &s_iterator, &s_alloc_other};
 const qr::ContainerInfo ci_obj = {n_obj, "std::vector< Obj * >", &s_objvec, &s_obj, &s_iterator, &s_alloc_other};
-const qr::ContainerInfo ci_set = {n_set, "std::set< std::string >", &s_strset, &s_string, &s_iterator,
-                                  &s_alloc_other, &s_less};
+const qr::ContainerInfo ci_set = {n_set,  "std::set< std::string >", &s_strset, &s_string, &s_iterator, &s_alloc_other,
+                                  &s_less};
 
 namespace {
 
@@ -78,12 +79,11 @@ typedef PyObject *(*OpFn)(PyObject *, const qr::ContainerInfo &);
 template <class C>
 std::vector<OpFn> VectorFns() {
     typedef qr::VectorOps<C> O;
-    std::vector<OpFn> f = {&O::iterator, &O::nonzero,  &O::len,       &O::pop,      &O::getslice,      &O::setslice,
-                           &O::delslice, &O::delitem,  &O::getitem,   &O::setitem,  &O::append,        &O::empty,
-                           &O::size,     &O::clear,    &O::swap,      &O::get_allocator, &O::begin,    &O::end,
-                           &O::rbegin,   &O::rend,     &O::pop_back,  &O::erase,    &O::push_back,     &O::front,
-                           &O::back,     &O::assign,   &O::resize,    &O::insert,   &O::reserve,       &O::capacity,
-                           &O::new_};
+    std::vector<OpFn> f = {
+        &O::iterator, &O::nonzero, &O::len,    &O::pop,    &O::getslice, &O::setslice, &O::delslice,  &O::delitem,
+        &O::getitem,  &O::setitem, &O::append, &O::empty,  &O::size,     &O::clear,    &O::swap,      &O::get_allocator,
+        &O::begin,    &O::end,     &O::rbegin, &O::rend,   &O::pop_back, &O::erase,    &O::push_back, &O::front,
+        &O::back,     &O::assign,  &O::resize, &O::insert, &O::reserve,  &O::capacity, &O::new_};
     EXPECT_EQ(f.size(), size_t(qr::VM_COUNT));
     return f;
 }
@@ -91,11 +91,10 @@ std::vector<OpFn> VectorFns() {
 template <class C>
 std::vector<OpFn> SetFns() {
     typedef qr::SetOps<C> O;
-    std::vector<OpFn> f = {&O::iterator, &O::nonzero,     &O::len,         &O::append,      &O::contains,
-                           &O::getitem,  &O::empty,       &O::size,        &O::clear,       &O::swap,
-                           &O::count,    &O::begin,       &O::end,         &O::rbegin,      &O::rend,
-                           &O::erase,    &O::find,        &O::lower_bound, &O::upper_bound, &O::equal_range,
-                           &O::insert,   &O::new_};
+    std::vector<OpFn> f = {&O::iterator,    &O::nonzero,     &O::len,    &O::append, &O::contains, &O::getitem,
+                           &O::empty,       &O::size,        &O::clear,  &O::swap,   &O::count,    &O::begin,
+                           &O::end,         &O::rbegin,      &O::rend,   &O::erase,  &O::find,     &O::lower_bound,
+                           &O::upper_bound, &O::equal_range, &O::insert, &O::new_};
     EXPECT_EQ(f.size(), size_t(qr::SM_COUNT));
     return f;
 }

@@ -12,12 +12,13 @@ class ContainersVector : public ContainersTest {
 protected:
     void SetUp() override {
         ContainersTest::SetUp();
-        RunPy("def items(cls, v):\n"
-              "    get = globals()[cls + '___getitem__']\n"
-              "    out = [get(v, i) for i in range(globals()[cls + '___len__'](v))]\n"
-              "    return [int(x) if isinstance(x, (int, long)) else x for x in out]\n"
-              "def u64(*xs):\n"
-              "    return new_Uint64Vector(list(xs))\n");
+        RunPy(
+            "def items(cls, v):\n"
+            "    get = globals()[cls + '___getitem__']\n"
+            "    out = [get(v, i) for i in range(globals()[cls + '___len__'](v))]\n"
+            "    return [int(x) if isinstance(x, (int, long)) else x for x in out]\n"
+            "def u64(*xs):\n"
+            "    return new_Uint64Vector(list(xs))\n");
     }
 };
 
@@ -64,8 +65,8 @@ TEST_F(ContainersVector, GetAndDeleteSlices) {
 
 TEST_F(ContainersVector, SetSlices) {
     const char *cases[][2] = {
-        {"3, 3, [9]", "[1, 2, 3, 9]"},   {"0, 1, [7, 8]", "[7, 8, 2, 3]"}, {"0, 3, [5]", "[5]"},
-        {"2, 1, [7]", "[1, 2, 7, 3]"},   {"-1, 100, []", "[1, 2]"},        {"1, 2, v", "[1, 1, 2, 3, 3]"},
+        {"3, 3, [9]", "[1, 2, 3, 9]"},       {"0, 1, [7, 8]", "[7, 8, 2, 3]"}, {"0, 3, [5]", "[5]"},
+        {"2, 1, [7]", "[1, 2, 7, 3]"},       {"-1, 100, []", "[1, 2]"},        {"1, 2, v", "[1, 1, 2, 3, 3]"},
         {"0, 2, (4, 5, 6)", "[4, 5, 6, 3]"},
     };
     for (auto &c : cases) {
@@ -88,12 +89,14 @@ TEST_F(ContainersVector, EmptyVectorRefusesElementAccess) {
     EXPECT_EQ(Err("Uint64Vector_back(e)"), "IndexError: back of empty container");
     EXPECT_EQ(Err("Uint64Vector_pop_back(e)"), "IndexError: pop_back from empty container");
     EXPECT_EQ(Err("ValueVector_front(w)"), "IndexError: front of empty container");
-    EXPECT_EQ(Show("(Uint64Vector___len__(e), Uint64Vector_empty(e), Uint64Vector___nonzero__(e))"), "(0, True, False)");
+    EXPECT_EQ(Show("(Uint64Vector___len__(e), Uint64Vector_empty(e), Uint64Vector___nonzero__(e))"),
+              "(0, True, False)");
 }
 
 TEST_F(ContainersVector, ConstructorDispatch) {
-    RunPy("a = new_Uint64Vector()\nb = new_Uint64Vector(3)\nc = new_Uint64Vector(2, 7)\nd = new_Uint64Vector([4, 5])\n"
-          "f = new_Uint64Vector(d)\nUint64Vector_push_back(f, 6)");
+    RunPy(
+        "a = new_Uint64Vector()\nb = new_Uint64Vector(3)\nc = new_Uint64Vector(2, 7)\nd = new_Uint64Vector([4, 5])\n"
+        "f = new_Uint64Vector(d)\nUint64Vector_push_back(f, 6)");
     EXPECT_EQ(Show("(type(a).__name__, own(a), items('Uint64Vector', a))"), "('PySwigObject', 1, [])");
     EXPECT_EQ(Show("[items('Uint64Vector', x) for x in (b, c, d, f)]"), "[[0, 0, 0], [7, 7], [4, 5], [4, 5, 6]]");
     // One argument: a count is tried before a sequence.
@@ -103,13 +106,14 @@ TEST_F(ContainersVector, ConstructorDispatch) {
     EXPECT_EQ(Err("new_Uint64Vector(None)"),
               "ValueError: invalid null reference in method 'new_Uint64Vector', argument 1 of type "
               "'std::vector< uint64 > const &'");
-    EXPECT_EQ(Err("new_Uint64Vector(1, 2, 3)"),
-              "NotImplementedError: Wrong number of arguments for overloaded function 'new_Uint64Vector'.\n"
-              "  Possible C/C++ prototypes are:\n"
-              "    std::vector< uint64 >()\n"
-              "    std::vector< uint64 >(std::vector< uint64 > const &)\n"
-              "    std::vector< uint64 >(std::vector< uint64 >::size_type)\n"
-              "    std::vector< uint64 >(std::vector< uint64 >::size_type,std::vector< uint64 >::value_type const &)\n");
+    EXPECT_EQ(
+        Err("new_Uint64Vector(1, 2, 3)"),
+        "NotImplementedError: Wrong number of arguments for overloaded function 'new_Uint64Vector'.\n"
+        "  Possible C/C++ prototypes are:\n"
+        "    std::vector< uint64 >()\n"
+        "    std::vector< uint64 >(std::vector< uint64 > const &)\n"
+        "    std::vector< uint64 >(std::vector< uint64 >::size_type)\n"
+        "    std::vector< uint64 >(std::vector< uint64 >::size_type,std::vector< uint64 >::value_type const &)\n");
     EXPECT_EQ(Err("Uint64Vector_resize(b, 'x')"),
               "NotImplementedError: Wrong number of arguments for overloaded function 'Uint64Vector_resize'.\n"
               "  Possible C/C++ prototypes are:\n"
@@ -201,8 +205,9 @@ TEST_F(ContainersVector, ClassValuesBorrowedInPlaceOwnedWhenPopped) {
     EXPECT_EQ(Err("ValueVector_append(v, None)"),
               "ValueError: invalid null reference in method 'ValueVector_append', argument 2 of type "
               "'std::vector< Value >::value_type const &'");
-    EXPECT_EQ(Err("ValueVector_append(v, u32(1))"),
-              "TypeError: in method 'ValueVector_append', argument 2 of type 'std::vector< Value >::value_type const &'");
+    EXPECT_EQ(
+        Err("ValueVector_append(v, u32(1))"),
+        "TypeError: in method 'ValueVector_append', argument 2 of type 'std::vector< Value >::value_type const &'");
     // An element of the vector itself may be passed back in.
     RunPy("ValueVector_resize(v, 3, ValueVector___getitem__(v, 0))\nValueVector_resize(v, 4)");
     EXPECT_EQ(Show("[value_of(x) for x in [ValueVector___getitem__(v, i) for i in range(4)]]"), "[5, 5, 5, 0]");

@@ -29,8 +29,7 @@ std::vector<std::string> ListDir(std::string const &dir) {
     std::vector<std::string> names;
     if (DIR *d = opendir(dir.c_str())) {
         while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
         closedir(d);
     }
     return names;
@@ -46,8 +45,7 @@ void ChangeSome() {
 
 std::string State() {
     std::string s;
-    for (QorCtl::Model::OptionState const &o : QorCtl::Model::AllOptions())
-        s += o.path + "=" + o.ValueText() + "\n";
+    for (QorCtl::Model::OptionState const &o : QorCtl::Model::AllOptions()) s += o.path + "=" + o.ValueText() + "\n";
     return s;
 }
 
@@ -84,8 +82,7 @@ protected:
         uint32_t crc = 0xFFFFFFFFu;
         for (unsigned char ch : body) {
             crc ^= ch;
-            for (int k = 0; k < 8; ++k)
-                crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+            for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
         }
         char hex[16];
         snprintf(hex, sizeof hex, "%08x", crc ^ 0xFFFFFFFFu);
@@ -100,10 +97,11 @@ TEST_F(LibConfig, SaveThenLoadRestoresExactlyTheSavedState) {
     Host()->SaveConfig();
     std::string text = ReadFile(path_);
     EXPECT_EQ(text.rfind("QORCTL-HOST-CONFIG 2\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\nhost simhost\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=64\n"),
-              std::string::npos) << text;
+    EXPECT_NE(text.find("\nhost simhost\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=64\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\nadv.option \"/Misc/HostDescription\" text=\"Rack \\\"4\\\", (lab) #2\"\n"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("/Disk/QueueDepth"), std::string::npos);  // unchanged: not written
 
     // Loading replaces everything: later changes are undone, including
@@ -138,8 +136,7 @@ TEST_F(LibConfig, SavingWritesAtomicallyAndLeavesNoTemporaryFile) {
     ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
     Host()->SetConfigFile(blocked);
     std::string error = ErrorOf([] { Host()->SaveConfig(); });
-    EXPECT_NE(error.find("Configuration file " + blocked + " cannot be written"), std::string::npos)
-        << error;
+    EXPECT_NE(error.find("Configuration file " + blocked + " cannot be written"), std::string::npos) << error;
     std::vector<std::string> names = ListDir(dir_);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"blocked", "host.conf"}));
@@ -175,15 +172,15 @@ TEST_F(LibConfig, DamagedFilesAreRefusedAndNothingChanges) {
         {"adv.option \"/Net/TcpipHeapMax\" min=1\n", "has no settable field min"},
         {"adv.option \"/Net/TcpipHeapMax\" value=\"1\"\n", "field value of /Net/TcpipHeapMax is a number"},
         {"adv.option \"/Net/TcpipHeapMax\" value=1x\n", "neither a number nor a quoted string"},
-        {"adv.option \"/Net/TcpipHeapMax\" value=2000\n", "line 4: Value 2000 for option /Net/TcpipHeapMax is out of range"},
+        {"adv.option \"/Net/TcpipHeapMax\" value=2000\n",
+         "line 4: Value 2000 for option /Net/TcpipHeapMax is out of range"},
         {"adv.option \"/Net/TcpipHeapSize\" value=1\n", "line 4: option /Net/TcpipHeapSize appears twice"},
         {"adv.option /Net/TcpipHeapMax value=1\n", "the id of an entry is a quoted string"},
         {"adv.option \"/Net/Nope\" value=1\n", "line 4: no advanced option /Net/Nope on this host"},
         {"adv.nothing \"x\"\n", "unknown entry \"adv.nothing\""},
         {"adv.option \"/Misc/LogFacility\" text=\"open\n", "an entry is <kind>"},
     };
-    for (auto const &c : v2)
-        ExpectRefused(Sealed(head2 + c.line), c.error);
+    for (auto const &c : v2) ExpectRefused(Sealed(head2 + c.line), c.error);
     ExpectRefused(Sealed("QORCTL-HOST-CONFIG 2\nadv.option \"/Net/TcpipHeapMax\" value=1\n"),
                   "line 2: entry \"adv.option\" outside the section of its area");
 
@@ -191,13 +188,10 @@ TEST_F(LibConfig, DamagedFilesAreRefusedAndNothingChanges) {
     ExpectRefused(Sealed(head + "option /Net/NoSuch int 1\n"), "line 3: no advanced option /Net/NoSuch");
     ExpectRefused(Sealed(head + "option /Net/TcpipHeapMax int 99999\n"),
                   "line 3: Value 99999 for option /Net/TcpipHeapMax is out of range [32, 1536]");
-    ExpectRefused(Sealed(head + "option /Net/TcpipHeapMax int 4294967296\n"),
-                  "not an unsigned 32-bit number");
+    ExpectRefused(Sealed(head + "option /Net/TcpipHeapMax int 4294967296\n"), "not an unsigned 32-bit number");
     ExpectRefused(Sealed(head + "option /Net/TcpipHeapMax string \"x\"\n"), "is an integer option");
-    ExpectRefused(Sealed(head + "option /Misc/LogFacility string \"Bad Value\"\n"),
-                  "not a valid character");
-    ExpectRefused(Sealed(head + "option /Misc/LogFacility string \"unterminated\n"),
-                  "not a well-formed quoted string");
+    ExpectRefused(Sealed(head + "option /Misc/LogFacility string \"Bad Value\"\n"), "not a valid character");
+    ExpectRefused(Sealed(head + "option /Misc/LogFacility string \"unterminated\n"), "not a well-formed quoted string");
     ExpectRefused(Sealed(head + "option /Net/TcpipHeapSize int 200\n"), "appears twice");
     ExpectRefused(Sealed(head + "frobnicate yes\n"), "unknown entry \"frobnicate\"");
     ExpectRefused(Sealed(head + "option /Net/TcpipHeapSize\n"), "needs a path, a type and a value");
@@ -229,8 +223,7 @@ TEST_F(LibConfig, FileIsChosenBySetConfigFileThenEnvironmentThenDefault) {
     EXPECT_FALSE(ReadFile(envPath).empty());
     unsetenv("QORCTL_CONFIG");
     EXPECT_EQ(ConfigFile::DefaultPath(), "/var/lib/qorctl/host.conf");
-    if (old)
-        setenv("QORCTL_CONFIG", saved.c_str(), 1);
+    if (old) setenv("QORCTL_CONFIG", saved.c_str(), 1);
 }
 
 TEST_F(LibConfig, TheFileIsHandledSafely) {
@@ -276,8 +269,7 @@ TEST_F(LibConfig, TheFileIsHandledSafely) {
         {"/dev/null", "is not a regular file", "is not a regular file"},
         {loop, "cannot be read: open: Too many levels of symbolic links",
          "cannot follow its symbolic links: Too many levels of symbolic links"},
-        {std::string("a\0b", 3), "the path contains a NUL character",
-         "the path contains a NUL character"},
+        {std::string("a\0b", 3), "the path contains a NUL character", "the path contains a NUL character"},
     };
     for (auto const &c : cases) {
         Host()->SetConfigFile(c.path);
@@ -288,8 +280,7 @@ TEST_F(LibConfig, TheFileIsHandledSafely) {
     }
     std::vector<std::string> names = ListDir(dir_);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"fifo", "host.conf", "link1", "loop", "real.conf",
-                                                "sub"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo", "host.conf", "link1", "loop", "real.conf", "sub"}));
     if (geteuid() != 0) {  // permissions do not hold root back
         ASSERT_EQ(chmod(real.c_str(), 0), 0);
         Host()->SetConfigFile(real);

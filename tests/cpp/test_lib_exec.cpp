@@ -53,8 +53,7 @@ char ProcessState(int pid) {
 
 bool WaitForFile(std::string const &path) {
     for (int i = 0; i < 300; ++i) {
-        if (access(path.c_str(), F_OK) == 0)
-            return true;
+        if (access(path.c_str(), F_OK) == 0) return true;
         usleep(10000);
     }
     return false;
@@ -116,8 +115,7 @@ TEST_F(LibExec, ExecFlagsWaitQuietCheck) {
 TEST_F(LibExec, CommandsThatCannotRunAreRefused) {
     EXPECT_EQ(ErrorOf([] { QorCtl_Exec(""); }), "Command '' cannot be run: it is empty");
     EXPECT_NE(ErrorOf([] { QorCtl_Exec("  \t"); }).find("it is empty"), std::string::npos);
-    EXPECT_NE(ErrorOf([] { QorCtl_Exec(std::string("true\0rm -rf /tmp/x", 17)); })
-                  .find("contains a NUL character"),
+    EXPECT_NE(ErrorOf([] { QorCtl_Exec(std::string("true\0rm -rf /tmp/x", 17)); }).find("contains a NUL character"),
               std::string::npos);
     EXPECT_NE(ErrorOf([] { QorCtl_Daemon(""); }).find("it is empty"), std::string::npos);
 }
@@ -126,7 +124,7 @@ TEST_F(LibExec, DaemonDetachesByDefault) {
     int pid = QorCtl_Daemon("exec sleep 30");
     ASSERT_GT(pid, 0);
     EXPECT_NE(ProcessState(pid), 0);
-    EXPECT_NE(getsid(pid), getsid(0));               // its own session
+    EXPECT_NE(getsid(pid), getsid(0));              // its own session
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // not our child
     EXPECT_EQ(errno, ECHILD);
     kill(pid, SIGKILL);
@@ -220,8 +218,7 @@ TEST_F(LibExec, ChildrenGetOnlyTheStandardDescriptors) {
     int detached = QorCtl_Daemon("exec sleep 30");
     int verified = QorCtl_Daemon("exec sleep 30", true, true, true);
     EXPECT_TRUE(NoChildHolds(fds));
-    for (int p : {pid, attached, detached, verified})
-        kill(p, SIGKILL);
+    for (int p : {pid, attached, detached, verified}) kill(p, SIGKILL);
     waitpid(pid, nullptr, 0);
     waitpid(attached, nullptr, 0);
     // The standard descriptors themselves are passed on.
@@ -235,8 +232,9 @@ TEST_F(LibExec, ChildrenStartWithDefaultSignalsAndAnEmptyMask) {
     sigemptyset(&block);
     sigaddset(&block, SIGUSR1);
     sigprocmask(SIG_BLOCK, &block, &old);
-    std::string clean = "grep -q '^SigIgn:[[:space:]]*0*$' /proc/self/status && "
-                        "grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status";
+    std::string clean =
+        "grep -q '^SigIgn:[[:space:]]*0*$' /proc/self/status && "
+        "grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status";
     EXPECT_EQ(QorCtl_Exec(clean), 0);
     int pid = QorCtl_Exec(clean, false);
     int status = -1;
@@ -317,12 +315,9 @@ TEST(LibNetworkPrint, PoliciesPrintSetAndUnsetAttributes) {
               "   Peak rate: not set\n"
               "   Burst size: 1.50 KiB\n");
     out.str("");
-    QorCtl::Network::Network_Print(&printer, "Teaming",
-                                   HostCtl::Network::NicTeamingPolicy::GetDefaultPolicy());
-    EXPECT_NE(out.str().find("   Teaming policy: load balance by source port\n"), std::string::npos)
-        << out.str();
-    EXPECT_NE(out.str().find("   Failure detection:\n      Exact speed: 0 Mbit/s (ignored)\n"),
-              std::string::npos)
+    QorCtl::Network::Network_Print(&printer, "Teaming", HostCtl::Network::NicTeamingPolicy::GetDefaultPolicy());
+    EXPECT_NE(out.str().find("   Teaming policy: load balance by source port\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("   Failure detection:\n      Exact speed: 0 Mbit/s (ignored)\n"), std::string::npos)
         << out.str();
     EXPECT_EQ(printer.GetDepth(), 0u);
 }

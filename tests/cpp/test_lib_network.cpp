@@ -19,9 +19,7 @@ namespace {
 
 class NetworkLib : public LibFixture {
 protected:
-    HostCtl::Network::VirtualSwitchInfo *Info() {
-        return Host()->GetNetworkInfo()->GetVirtualSwitchInfo();
-    }
+    HostCtl::Network::VirtualSwitchInfo *Info() { return Host()->GetNetworkInfo()->GetVirtualSwitchInfo(); }
     std::vector<std::string> Names() {
         std::vector<std::string> out;
         for (HostCtl::Network::VirtualSwitch *s : Info()->GetVirtualSwitches())
@@ -35,14 +33,12 @@ TEST_F(NetworkLib, NamesFollowTheHostsRules) {
         char const *name;
         bool portset, valid;
     } const cases[] = {
-        {"vSwitch0", true, true},       {"VM Network", false, true},  {"VM Network", true, false},
-        {"", false, false},             {" VM", false, false},        {"VM ", false, false},
-        {"a/b", false, false},          {"a\tb", false, false},       {"a\xc3\xa9", false, false},
-        {"a;b", true, false},           {"a$b", false, false},
+        {"vSwitch0", true, true},    {"VM Network", false, true}, {"VM Network", true, false}, {"", false, false},
+        {" VM", false, false},       {"VM ", false, false},       {"a/b", false, false},       {"a\tb", false, false},
+        {"a\xc3\xa9", false, false}, {"a;b", true, false},        {"a$b", false, false},
     };
     for (auto const &c : cases)
-        EXPECT_EQ(QorCtl::Network::NetworkInfoImpl::IsNetworkObjectNameValid(c.name, c.portset), c.valid)
-            << c.name;
+        EXPECT_EQ(QorCtl::Network::NetworkInfoImpl::IsNetworkObjectNameValid(c.name, c.portset), c.valid) << c.name;
     std::string longest(HostCtl::Network::Portset::MAX_VSNAME_SZ, 'v');
     EXPECT_TRUE(QorCtl::Network::NetworkInfoImpl::IsNetworkObjectNameValid(longest, true));
     EXPECT_FALSE(QorCtl::Network::NetworkInfoImpl::IsNetworkObjectNameValid(longest + "v", true));
@@ -72,26 +68,21 @@ TEST_F(NetworkLib, PoliciesRoundTripThroughTheirStoredForm) {
     t.SetUplinkOrder({"qmnic1", "qmnic0"});
     t.SetTeamingPolicy(NicTeamingPolicy::TEAM_POLICY_LB_IP);
     t.SetLinkCriteria(LinkCriteriaSelectionPolicy::GetDefaultPolicy());
-    NicTeamingPolicy back =
-        QorCtl::NetModel::DecodePolicy<NicTeamingPolicy>(QorCtl::NetModel::EncodePolicy(t));
+    NicTeamingPolicy back = QorCtl::NetModel::DecodePolicy<NicTeamingPolicy>(QorCtl::NetModel::EncodePolicy(t));
     EXPECT_EQ(back.GetUplinkOrder(), t.GetUplinkOrder());
     EXPECT_EQ(back.GetTeamingPolicy(), NicTeamingPolicy::TEAM_POLICY_LB_IP);
     EXPECT_TRUE(back.GetLinkCriteria().HasBeacon());
     EXPECT_FALSE(back.HasReversePolicy());
     NicCapabilities caps(0x5, 0x7);
-    EXPECT_EQ(QorCtl::NetModel::DecodePolicy<NicCapabilities>(QorCtl::NetModel::EncodePolicy(caps)).GetMask(),
-              0x7u);
+    EXPECT_EQ(QorCtl::NetModel::DecodePolicy<NicCapabilities>(QorCtl::NetModel::EncodePolicy(caps)).GetMask(), 0x7u);
     for (char const *bad : {"x", "key\tvalue", "\tvalue\n", "a//b\tv\n", "k\tv\\q\n"})
-        EXPECT_THROW(QorCtl::NetModel::DecodePolicy<PortSecurityPolicy>(bad), HostCtl::Lib::HostCtlException)
-            << bad;
+        EXPECT_THROW(QorCtl::NetModel::DecodePolicy<PortSecurityPolicy>(bad), HostCtl::Lib::HostCtlException) << bad;
 }
 
 TEST_F(NetworkLib, RefusedAddAndRemoveChangeNothing) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"vSwitch0", "vSwitch1"}));
-    EXPECT_NE(ErrorOf([&] { Info()->AddVirtualSwitch("vSwitch0"); }).find("already exists"),
-              std::string::npos);
-    EXPECT_NE(ErrorOf([&] { Info()->RemoveVirtualSwitch("vSwitch0"); }).find("host interface qk0"),
-              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { Info()->AddVirtualSwitch("vSwitch0"); }).find("already exists"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { Info()->RemoveVirtualSwitch("vSwitch0"); }).find("host interface qk0"), std::string::npos);
     EXPECT_EQ(Names(), (std::vector<std::string>{"vSwitch0", "vSwitch1"}));
     EXPECT_EQ(VirtualSwitchImpl::Lookup("vSwitch0")->GetPortGroups().size(), 2u);
 }
@@ -154,8 +145,7 @@ TEST_F(NetworkLib, HandlesOnRemovedObjectsSaySo) {
     HostCtl::Network::PortGroup *pg = Info()->AddVirtualSwitch("vSwitch3")->AddPortGroup("Gone");
     Info()->RemoveVirtualSwitch("vSwitch3");
     EXPECT_EQ(ErrorOf([&] { pg->GetVlanId(); }), "Port group Gone no longer exists");
-    EXPECT_EQ(ErrorOf([&] { VirtualSwitchImpl::Lookup("vSwitch3"); }),
-              "No virtual switch \"vSwitch3\" on this host");
+    EXPECT_EQ(ErrorOf([&] { VirtualSwitchImpl::Lookup("vSwitch3"); }), "No virtual switch \"vSwitch3\" on this host");
 }
 
 }  // namespace

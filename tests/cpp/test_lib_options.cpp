@@ -20,15 +20,13 @@ namespace {
 
 std::vector<std::string> Names(std::vector<AdvancedOptionBranch *> const &branches) {
     std::vector<std::string> names;
-    for (AdvancedOptionBranch *b : branches)
-        names.push_back(b->GetBranchName());
+    for (AdvancedOptionBranch *b : branches) names.push_back(b->GetBranchName());
     return names;
 }
 
 std::vector<std::string> Names(std::vector<AdvancedOption *> const &options) {
     std::vector<std::string> names;
-    for (AdvancedOption *o : options)
-        names.push_back(o->GetOptionName());
+    for (AdvancedOption *o : options) names.push_back(o->GetOptionName());
     return names;
 }
 
@@ -51,11 +49,9 @@ TEST_F(LibHost, FactoryHostIsOneLibraryObjectWithAllAreas) {
     std::vector<HostCtlObject *> areas = host->GetChildren();
     ASSERT_EQ(areas.size(), 12u);
     std::vector<std::string> names;
-    for (HostCtlObject *a : areas)
-        names.push_back(a->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"hardware", "resources", "storage", "network", "/",
-                                               "access", "security", "system", "devices",
-                                               "melvar", "orlume", "graphics"}));
+    for (HostCtlObject *a : areas) names.push_back(a->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"hardware", "resources", "storage", "network", "/", "access", "security",
+                                               "system", "devices", "melvar", "orlume", "graphics"}));
     EXPECT_EQ(areas[0], static_cast<HostCtlObject *>(host->GetHardwareInfo()));
     EXPECT_EQ(areas[3], static_cast<HostCtlObject *>(host->GetNetworkInfo()));
     EXPECT_EQ(areas[7], static_cast<HostCtlObject *>(host->GetSystemInfo()));
@@ -77,8 +73,7 @@ TEST_F(LibHost, HostImplHandlesShareTheHost) {
     QorCtl::Util::ObjectPrinter printer(out);
     own.Print(&printer);
     EXPECT_NE(out.str().find("Host simhost:\n"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("   Advanced options: 56 (0 changed)"), std::string::npos)
-        << out.str();
+    EXPECT_NE(out.str().find("   Advanced options: 56 (0 changed)"), std::string::npos) << out.str();
     IntOpt("/Net/TcpipHeapSize")->SetValue(64);
     out.str("");
     static_cast<QorCtl::Lib::QorCtlObject &>(own).Print(out, "Report", "> ");
@@ -89,8 +84,7 @@ TEST_F(LibHost, HostImplHandlesShareTheHost) {
 TEST_F(LibOptions, TreeWalkReachesEveryOptionOnce) {
     AdvancedOptionBranch *root = HostCtl::HostFactory::GetHost()->GetAdvancedOptions();
     EXPECT_EQ(root->GetBranchName(), "");
-    EXPECT_EQ(Names(root->GetBranches()),
-              (std::vector<std::string>{"Net", "Disk", "Mem", "Misc", "UserVars"}));
+    EXPECT_EQ(Names(root->GetBranches()), (std::vector<std::string>{"Net", "Disk", "Mem", "Misc", "UserVars"}));
     EXPECT_TRUE(root->GetOptions().empty());
 
     std::set<std::string> seen;
@@ -104,8 +98,7 @@ TEST_F(LibOptions, TreeWalkReachesEveryOptionOnce) {
             hidden += dynamic_cast<QorCtl::Adv::AdvancedOptionImpl *>(o)->IsHidden();
             EXPECT_TRUE(o->GetChildren().empty());
         }
-        for (HostCtlObject *child : o->GetChildren())
-            walk(child);
+        for (HostCtlObject *child : o->GetChildren()) walk(child);
     };
     walk(root);
     EXPECT_EQ(seen.size(), 56u);
@@ -128,10 +121,8 @@ TEST_F(LibOptions, TreeWalkReachesEveryOptionOnce) {
 
 TEST_F(LibOptions, UnknownNamesAreRefusedByName) {
     AdvancedOptionBranch *net = HostCtl::HostFactory::GetHost()->GetAdvancedOptions()->GetBranchByName("Net");
-    EXPECT_EQ(ErrorOf([&] { net->GetOptionByName("NoSuch"); }),
-              "No advanced option \"NoSuch\" in branch /Net");
-    EXPECT_EQ(ErrorOf([&] { net->GetBranchByName("NoSuch"); }),
-              "No advanced option branch \"NoSuch\" in branch /Net");
+    EXPECT_EQ(ErrorOf([&] { net->GetOptionByName("NoSuch"); }), "No advanced option \"NoSuch\" in branch /Net");
+    EXPECT_EQ(ErrorOf([&] { net->GetBranchByName("NoSuch"); }), "No advanced option branch \"NoSuch\" in branch /Net");
     // A name is one level: no paths and no empty names.
     EXPECT_NE(ErrorOf([&] { net->GetOptionByName("Tcpip/DelayedAck"); }), "");
     EXPECT_NE(ErrorOf([&] { net->GetOptionByName(""); }), "");
@@ -182,8 +173,7 @@ TEST_F(LibOptions, IntegerRangeIsEnforcedAndRefusalsChangeNothing) {
         EXPECT_EQ(verbose.find(e.GetMessage()), 0u);
         EXPECT_NE(verbose.find("Message: adv.option.refused(/Net/TcpipHeapSize)"), std::string::npos);
         // The trace names the library frame that refused the value.
-        EXPECT_NE(e.GetStackTrace().find("QorCtl::Model::SetIntValue"), std::string::npos)
-            << e.GetStackTrace();
+        EXPECT_NE(e.GetStackTrace().find("QorCtl::Model::SetIntValue"), std::string::npos) << e.GetStackTrace();
         EXPECT_NE(verbose.find("Stack trace:\n#0 "), std::string::npos) << verbose;
     }
 }
@@ -204,8 +194,7 @@ TEST_F(LibOptions, StringValidCharactersAreEnforced) {
     EXPECT_EQ(cc->GetValue(), "cubic");
     cc->SetValue("");  // empty has no invalid character
     EXPECT_EQ(cc->GetValue(), "");
-    EXPECT_NE(ErrorOf([&] { cc->SetValue(std::string(1025, 'a')); }).find("too long"),
-              std::string::npos);
+    EXPECT_NE(ErrorOf([&] { cc->SetValue(std::string(1025, 'a')); }).find("too long"), std::string::npos);
     cc->SetValue(std::string(1024, 'a'));
     cc->SetToDefault();
     EXPECT_EQ(cc->GetValue(), "newreno");
@@ -312,8 +301,7 @@ TEST_F(LibOptions, PrintShowsLabelsAndValues) {
               "   Description: Retransmissions before a TCP connection fails.\n");
     out.str("");
     auto *tcpip = dynamic_cast<AdvancedOptionBranchImpl *>(
-        HostCtl::HostFactory::GetHost()->GetAdvancedOptions()->GetBranchByName("Net")->GetBranchByName(
-            "Tcpip"));
+        HostCtl::HostFactory::GetHost()->GetAdvancedOptions()->GetBranchByName("Net")->GetBranchByName("Tcpip"));
     ASSERT_NE(tcpip, nullptr);
     tcpip->Print(&printer);
     EXPECT_EQ(out.str(),

@@ -23,14 +23,10 @@ namespace {
 char const kFc[] = "naa.600a098038303053453f463045727a6b";
 char const kLocal[] = "mpx.vmhba0:C0:T0:L0";
 
-HostCtl::Storage::StorageInfo *Root() {
-    return HostCtl::HostFactory::GetHost()->GetStorageInfo();
-}
+HostCtl::Storage::StorageInfo *Root() { return HostCtl::HostFactory::GetHost()->GetStorageInfo(); }
 
 // Refresh on the root: every implementation object is a handle on it.
-void Rescan() {
-    QorCtl::Storage::StorageInfoImpl().Refresh();
-}
+void Rescan() { QorCtl::Storage::StorageInfoImpl().Refresh(); }
 
 template <class F>
 int InChild(F body) {
@@ -51,8 +47,7 @@ int InChild(F body) {
 
 std::vector<std::string> Ids(std::vector<Lun *> const &luns) {
     std::vector<std::string> ids;
-    for (Lun *l : luns)
-        ids.push_back(l->GetIdentifier());
+    for (Lun *l : luns) ids.push_back(l->GetIdentifier());
     return ids;
 }
 
@@ -96,9 +91,7 @@ TEST_F(LibStorage, StoreRulesHoldForEveryWriter) {
              txn.Update(o);
          },
          "cannot be changed"},
-        {"device with paths",
-         [](Txn &txn) { txn.Remove(QorCtl::Storage::kDeviceKind, kFc); },
-         "refers to it"},
+        {"device with paths", [](Txn &txn) { txn.Remove(QorCtl::Storage::kDeviceKind, kFc); }, "refers to it"},
     };
     for (Case const &c : cases) {
         std::string error = ErrorOf([&] { QorCtl::Store::Write(c.write); });

@@ -32,8 +32,7 @@ QorCtl::Store::AreaSpec TestArea() {
     switches.fixed = false;
     switches.check = [](Txn &, Object const &o) {
         int64_t m = o.rec.Int("mtu");
-        return m < 1280 || m > 9000 ? "MTU " + std::to_string(m) + " of " + o.id + " is out of range"
-                                    : std::string();
+        return m < 1280 || m > 9000 ? "MTU " + std::to_string(m) + " of " + o.id + " is out of range" : std::string();
     };
     QorCtl::Store::KindSpec groups;
     groups.name = "test.portgroup";
@@ -46,16 +45,13 @@ QorCtl::Store::AreaSpec TestArea() {
     area.kinds = {switches, groups};
     area.seed = [](Txn &txn) {
         txn.Insert(Object{"test.switch", "vs0", Record().Set("mtu", int64_t(1500))});
-        txn.Insert(Object{"test.portgroup", "Management",
-                          Record().Set("switch", "vs0").Set("vlan", int64_t(0))});
+        txn.Insert(Object{"test.portgroup", "Management", Record().Set("switch", "vs0").Set("vlan", int64_t(0))});
     };
     return area;
 }
 QorCtl::Store::AreaRegistration registration(TestArea());
 
-Object Switch(std::string const &id, int64_t mtu) {
-    return Object{"test.switch", id, Record().Set("mtu", mtu)};
-}
+Object Switch(std::string const &id, int64_t mtu) { return Object{"test.switch", id, Record().Set("mtu", mtu)}; }
 Object Group(std::string const &id, std::string const &sw, int64_t vlan = 0) {
     return Object{"test.portgroup", id, Record().Set("switch", sw).Set("vlan", vlan)};
 }
@@ -63,8 +59,7 @@ Object Group(std::string const &id, std::string const &sw, int64_t vlan = 0) {
 std::vector<std::string> Ids(std::string const &kind) {
     std::vector<std::string> ids;
     QorCtl::Store::Read([&](Txn &txn) {
-        for (Object const &o : txn.List(kind))
-            ids.push_back(o.id);
+        for (Object const &o : txn.List(kind)) ids.push_back(o.id);
     });
     return ids;
 }
@@ -110,22 +105,23 @@ TEST_F(LibStore, EveryWriteIsValidatedAndARefusedTransactionChangesNothing) {
         std::function<void(Txn &)> write;
         char const *error;
     } const cases[] = {
-        {"reference to a missing object",
-         [](Txn &t) { t.Insert(Group("VM Network", "vs9")); },
+        {"reference to a missing object", [](Txn &t) { t.Insert(Group("VM Network", "vs9")); },
          "Port group VM Network refers to Switch vs9, which does not exist"},
-        {"kind's own rule", [](Txn &t) { t.Insert(Switch("vs1", 100)); },
-         "MTU 100 of vs1 is out of range"},
+        {"kind's own rule", [](Txn &t) { t.Insert(Switch("vs1", 100)); }, "MTU 100 of vs1 is out of range"},
         {"duplicate id", [](Txn &t) { t.Insert(Switch("vs0", 1500)); }, "Switch vs0 already exists"},
         {"undeclared field",
-         [](Txn &t) { t.Insert(Object{"test.switch", "vs1", Record().Set("mtu", int64_t(1500)).Set("x", int64_t(1))}); },
+         [](Txn &t) {
+             t.Insert(Object{"test.switch", "vs1", Record().Set("mtu", int64_t(1500)).Set("x", int64_t(1))});
+         },
          "has fields its kind does not declare"},
         {"field of the wrong type",
-         [](Txn &t) { t.Insert(Object{"test.switch", "vs1", Record().Set("mtu", "1500")}); },
+         [](Txn &t) {
+             t.Insert(Object{"test.switch", "vs1", Record().Set("mtu", "1500")});
+         },
          "Switch vs1 needs the integer field mtu"},
         {"removing an object still referred to", [](Txn &t) { t.Remove("test.switch", "vs0"); },
          "Switch vs0 cannot be removed: Port group Management refers to it"},
-        {"updating a removed object", [](Txn &t) { t.Update(Switch("vs7", 1500)); },
-         "Switch vs7 no longer exists"},
+        {"updating a removed object", [](Txn &t) { t.Update(Switch("vs7", 1500)); }, "Switch vs7 no longer exists"},
         {"a fixed kind's fixed field",
          [](Txn &t) {
              Object o = t.Get("adv.option", "/Net/TcpipHeapSize");
@@ -175,8 +171,9 @@ TEST_F(LibStore, EveryWriteIsValidatedAndARefusedTransactionChangesNothing) {
               "");
     EXPECT_EQ(Ids("test.switch"), V{"vs1"});
     // Writes happen only inside a write transaction.
-    EXPECT_NE(ErrorOf([] { QorCtl::Store::Read([](Txn &t) { t.Insert(Switch("vs2", 1500)); }); })
-                  .find("inside a write transaction"),
+    EXPECT_NE(ErrorOf([] {
+                  QorCtl::Store::Read([](Txn &t) { t.Insert(Switch("vs2", 1500)); });
+              }).find("inside a write transaction"),
               std::string::npos);
 }
 
@@ -192,13 +189,10 @@ TEST_F(LibStore, CreatedObjectsAreConfigurationThatSurvivesAReboot) {
     std::string text = FileText(path);
     EXPECT_EQ(text.rfind("QORCTL-HOST-CONFIG 2\n", 0), 0u);
     // Every area has its section; other areas may come between these two.
-    EXPECT_NE(text.find("\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=100\n["), std::string::npos)
+    EXPECT_NE(text.find("\n[adv]\nadv.option \"/Net/TcpipHeapSize\" value=100\n["), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[test]\ntest.switch \"vs0\" mtu=1500\ntest.switch \"vs1\" mtu=9000\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("\n[test]\ntest.switch \"vs0\" mtu=1500\ntest.switch \"vs1\" mtu=9000\n"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("test.portgroup \"VM \\\"Network\\\"\" switch=\"vs1\" vlan=10\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("test.portgroup \"VM \\\"Network\\\"\" switch=\"vs1\" vlan=10\n"), std::string::npos);
 
     // Gone from the live state, back after a reboot; a reboot without the
     // file is the built-in host.
@@ -228,20 +222,17 @@ TEST_F(LibStore, ProcessesShareOneHostWithoutInit) {
     // A fresh process sees it at once; so does its own child, forked after
     // both used the host.
     EXPECT_EQ(InChild([] {
-                  if (IntOpt("/Net/TcpipHeapSize")->GetValue() != 100u)
-                      throw 1;
-                  if (InChild([] { IntOpt("/Net/TcpipHeapSize")->SetValue(101); }) != 0)
-                      throw 2;
+                  if (IntOpt("/Net/TcpipHeapSize")->GetValue() != 100u) throw 1;
+                  if (InChild([] { IntOpt("/Net/TcpipHeapSize")->SetValue(101); }) != 0) throw 2;
                   IntOpt("/Net/TcpipHeapSize")->Refresh();
-                  if (IntOpt("/Net/TcpipHeapSize")->GetValue() != 101u)
-                      throw 3;
+                  if (IntOpt("/Net/TcpipHeapSize")->GetValue() != 101u) throw 3;
               }),
               0);
 }
 
 TEST_F(LibStore, ConcurrentWritersInManyProcessesLoseNothing) {
     char const *paths[] = {"/Net/MaxTxQueueLen", "/Net/MaxRxQueueLen", "/Disk/QueueDepth",
-                           "/Mem/ShareScanRate", "/Misc/LogLevel", "/Net/RxBurstSize"};
+                           "/Mem/ShareScanRate", "/Misc/LogLevel",     "/Net/RxBurstSize"};
     unsigned const kWriters = 6, kRounds = 40;
     QorCtl::Store::Write([](Txn &t) { t.Insert(Switch("counter", 1280)); });
     std::vector<pid_t> pids;
@@ -277,22 +268,18 @@ TEST_F(LibStore, ConcurrentWritersInManyProcessesLoseNothing) {
         IntOpt(paths[w])->Refresh();
         EXPECT_EQ(IntOpt(paths[w])->GetValue(), 2 + w % 4) << paths[w];
     }
-    QorCtl::Store::Read([&](Txn &t) {
-        EXPECT_EQ(t.Get("test.switch", "counter").rec.Int("mtu"), int64_t(1280 + kWriters * kRounds));
-    });
+    QorCtl::Store::Read(
+        [&](Txn &t) { EXPECT_EQ(t.Get("test.switch", "counter").rec.Int("mtu"), int64_t(1280 + kWriters * kRounds)); });
 }
 
 TEST_F(LibStore, HandlesOnRemovedObjectsSayItAndReadNothingStale) {
     auto *option = IntOpt("/Net/Tcpip/DelayedAck");
     auto *branch = dynamic_cast<QorCtl::Adv::AdvancedOptionBranchImpl *>(
-        HostCtl::HostFactory::GetHost()->GetAdvancedOptions()->GetBranchByName("Net")->GetBranchByName(
-            "Tcpip"));
+        HostCtl::HostFactory::GetHost()->GetAdvancedOptions()->GetBranchByName("Net")->GetBranchByName("Tcpip"));
     ASSERT_NE(branch, nullptr);
     size_t before = branch->GetOptions(true).size();
     // Removed by another process.
-    EXPECT_EQ(InChild([] {
-                  QorCtl::Store::Write([](Txn &t) { t.Remove("adv.option", "/Net/Tcpip/DelayedAck"); });
-              }),
+    EXPECT_EQ(InChild([] { QorCtl::Store::Write([](Txn &t) { t.Remove("adv.option", "/Net/Tcpip/DelayedAck"); }); }),
               0);
     std::string const gone = "Advanced option /Net/Tcpip/DelayedAck no longer exists";
     EXPECT_EQ(ErrorOf([&] { option->Refresh(); }), gone);
@@ -308,15 +295,12 @@ TEST_F(LibStore, HandlesOnRemovedObjectsSayItAndReadNothingStale) {
     // a script says so as well.
     QorCtl::Adv::AdvancedIntegerOptionImpl own({"Net", "Tcpip"}, "RetransmitLimit");
     QorCtl::Store::Write([](Txn &t) {
-        for (Object const &o : t.Children("adv.option", "/Net/Tcpip"))
-            t.Remove(o.kind, o.id);
+        for (Object const &o : t.Children("adv.option", "/Net/Tcpip")) t.Remove(o.kind, o.id);
         t.Remove("adv.branch", "/Net/Tcpip");
     });
     HostCtl::HostFactory::GetHost()->Refresh();
-    EXPECT_EQ(ErrorOf([&] { own.GetValue(); }),
-              "Advanced option /Net/Tcpip/RetransmitLimit no longer exists");
-    EXPECT_EQ(ErrorOf([&] { branch->GetOptions(); }),
-              "Advanced option branch /Net/Tcpip no longer exists");
+    EXPECT_EQ(ErrorOf([&] { own.GetValue(); }), "Advanced option /Net/Tcpip/RetransmitLimit no longer exists");
+    EXPECT_EQ(ErrorOf([&] { branch->GetOptions(); }), "Advanced option branch /Net/Tcpip no longer exists");
     // A reboot brings both back, and the same handles work again.
     Host()->Reboot();
     EXPECT_EQ(option->GetValue(), 1u);
@@ -332,8 +316,7 @@ TEST_F(LibStore, KilledInTheMiddleOfAChangeOrASaveLeavesAUsableHost) {
         if (pid == 0) {
             for (uint32 i = 0;; ++i) {
                 IntOpt("/Net/TcpipHeapSize")->SetValue(i % 1000);
-                if (saving)
-                    Host()->SaveConfig();
+                if (saving) Host()->SaveConfig();
             }
         }
         usleep(150 * 1000);
@@ -389,6 +372,5 @@ TEST_F(LibStore, BootAppliesTheSavedFileAndAHostThatCannotBootSaysWhy) {
     setenv("QORCTL_STATE", "/proc/qorctl/host.db", 1);
     QorCtl::Store::Reconnect();
     error = ErrorOf([] { QorCtl::Lib::QorCtlObject::Init(); });
-    EXPECT_EQ(error.rfind("The host's live state /proc/qorctl/host.db cannot be used", 0), 0u)
-        << error;
+    EXPECT_EQ(error.rfind("The host's live state /proc/qorctl/host.db cannot be used", 0), 0u) << error;
 }

@@ -22,12 +22,8 @@ namespace libtest {
 inline HostCtl::Adv::AdvancedOption *Opt(std::string const &path) {
     return QorCtl::Adv::AdvancedOptionImpl::FindOption(path);
 }
-inline QorCtl::Adv::AdvancedIntegerOptionImpl *IntOpt(std::string const &path) {
-    return CastAdvInt(Opt(path));
-}
-inline QorCtl::Adv::AdvancedStringOptionImpl *StrOpt(std::string const &path) {
-    return CastAdvString(Opt(path));
-}
+inline QorCtl::Adv::AdvancedIntegerOptionImpl *IntOpt(std::string const &path) { return CastAdvInt(Opt(path)); }
+inline QorCtl::Adv::AdvancedStringOptionImpl *StrOpt(std::string const &path) { return CastAdvString(Opt(path)); }
 
 // The message of the HostCtlException that f throws ("" if none).
 template <class F>
@@ -53,8 +49,7 @@ protected:
     void TearDown() override {
         Host()->SetConfigFile("");
         QorCtl::Store::Reconnect();
-        std::string cmd = "rm -rf '" + dir_ + "' '" + dir_ + ".db' '" + dir_ + ".db-wal' '" + dir_ +
-                          ".db-shm'";
+        std::string cmd = "rm -rf '" + dir_ + "' '" + dir_ + ".db' '" + dir_ + ".db-wal' '" + dir_ + ".db-shm'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     // dir_ + ".db": the test's live state.
@@ -65,9 +60,7 @@ protected:
         QorCtl::Store::Reconnect();
         QorCtl::Store::RefreshSnapshots();
     }
-    static QorCtl::HostImpl *Host() {
-        return dynamic_cast<QorCtl::HostImpl *>(HostCtl::HostFactory::GetHost());
-    }
+    static QorCtl::HostImpl *Host() { return dynamic_cast<QorCtl::HostImpl *>(HostCtl::HostFactory::GetHost()); }
     std::string dir_;
 };
 

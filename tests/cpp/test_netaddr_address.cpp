@@ -17,29 +17,55 @@ namespace {
 // Malformed IPv4 text: empty, too few or many parts, out-of-range and
 // over-long octets, leading zeros, blanks, signs, stray characters.
 const std::vector<std::string> kBadIpv4 = {
-    "", "1", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.256", "1.2.3.999", "1234.1.1.1",
-    "01.2.3.4", "1.2.3.00", "1..2.3", ".1.2.3", "1.2.3.", " 1.2.3.4", "1.2.3.4 ", "1.2.3.-4",
-    "+1.2.3.4", "a.b.c.d", "0x1.2.3.4", "1.2.3.4/24", std::string("1.2.3.4\0", 8), "1,2,3,4",
-    "4294967295", "1.2.3.4.", "\xff.1.1.1",
+    "",           "1",          "1.2.3",    "1.2.3.4.5",  "256.1.1.1", "1.2.3.256",  "1.2.3.999",
+    "1234.1.1.1", "01.2.3.4",   "1.2.3.00", "1..2.3",     ".1.2.3",    "1.2.3.",     " 1.2.3.4",
+    "1.2.3.4 ",   "1.2.3.-4",   "+1.2.3.4", "a.b.c.d",    "0x1.2.3.4", "1.2.3.4/24", std::string("1.2.3.4\0", 8),
+    "1,2,3,4",    "4294967295", "1.2.3.4.", "\xff.1.1.1",
 };
 
 // Malformed IPv6 text.
 const std::vector<std::string> kBadIpv6 = {
-    "", ":", ":::", "1:::2", "1::2::3", "::1::", ":1::", ":1:2:3:4:5:6:7:8", "1::2:",
-    "1:2:3:4:5:6:7:8:", "1:2:3:4:5:6:7", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7:8::",
-    "::1:2:3:4:5:6:7:8", "12345::", "1:2:3:4:5:6:7:12345", "g::1", "::x", "1.2.3.4",
-    "::1.2.3", "::1.2.3.4:5", "::256.1.1.1", "::01.2.3.4", "1:2:3:4:5:6:7:1.2.3.4",
-    "1.2.3.4::", "fe80::1%eth0", "[::1]", "::1/64", " ::1", "::1 ", "2001:db8::-1",
-    std::string("::1\0", 4), std::string(46, '1'),
+    "",
+    ":",
+    ":::",
+    "1:::2",
+    "1::2::3",
+    "::1::",
+    ":1::",
+    ":1:2:3:4:5:6:7:8",
+    "1::2:",
+    "1:2:3:4:5:6:7:8:",
+    "1:2:3:4:5:6:7",
+    "1:2:3:4:5:6:7:8:9",
+    "1:2:3:4:5:6:7:8::",
+    "::1:2:3:4:5:6:7:8",
+    "12345::",
+    "1:2:3:4:5:6:7:12345",
+    "g::1",
+    "::x",
+    "1.2.3.4",
+    "::1.2.3",
+    "::1.2.3.4:5",
+    "::256.1.1.1",
+    "::01.2.3.4",
+    "1:2:3:4:5:6:7:1.2.3.4",
+    "1.2.3.4::",
+    "fe80::1%eth0",
+    "[::1]",
+    "::1/64",
+    " ::1",
+    "::1 ",
+    "2001:db8::-1",
+    std::string("::1\0", 4),
+    std::string(46, '1'),
     "0000:0000:0000:0000:0000:0000:0000:0000:0000",
 };
 
 std::string Canonical6(std::string const &text) { return Ipv6Address(text).GetStringAddress(); }
 
-} // namespace
+}  // namespace
 
-TEST(NetAddrIpv4, TextRoundTripsAndNumericForm)
-{
+TEST(NetAddrIpv4, TextRoundTripsAndNumericForm) {
     for (std::string s : {"0.0.0.0", "1.2.3.4", "10.0.0.1", "127.0.0.1", "169.254.0.1", "172.16.31.255",
                           "192.168.100.254", "224.0.0.251", "255.255.255.255"}) {
         Ipv4Address a(s);
@@ -60,8 +86,7 @@ TEST(NetAddrIpv4, TextRoundTripsAndNumericForm)
     EXPECT_FALSE(a == Ipv4Address("10.0.0.2"));
 }
 
-TEST(NetAddrIpv4, MalformedTextIsRefused)
-{
+TEST(NetAddrIpv4, MalformedTextIsRefused) {
     for (std::string const &s : kBadIpv4) {
         EXPECT_THROW(Ipv4Address{s}, HostCtlException) << "'" << s << "'";
         EXPECT_THROW(Ipv4Address::UintFromAddress(s), HostCtlException) << "'" << s << "'";
@@ -69,8 +94,7 @@ TEST(NetAddrIpv4, MalformedTextIsRefused)
     }
 }
 
-TEST(NetAddrIpv4, ValidityRules)
-{
+TEST(NetAddrIpv4, ValidityRules) {
     for (std::string s : {"1.0.0.0", "10.1.2.3", "127.0.0.1", "223.255.255.255"}) {
         EXPECT_TRUE(Ipv4Address(s).IsValidAddress()) << s;
         EXPECT_TRUE(Ipv4Address::IsValidAddress(s)) << s;
@@ -89,8 +113,7 @@ TEST(NetAddrIpv4, ValidityRules)
     EXPECT_FALSE(Ipv4Address("240.0.0.0").IsValidMulticastAddress());
 }
 
-TEST(NetAddrIpv6, CanonicalOutput)
-{
+TEST(NetAddrIpv6, CanonicalOutput) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"::", "::"},
         {"::1", "::1"},
@@ -98,8 +121,8 @@ TEST(NetAddrIpv6, CanonicalOutput)
         {"2001:db8::1", "2001:db8::1"},
         {"2001:0DB8:0000:0000:0000:0000:0000:0001", "2001:db8::1"},
         {"2001:DB8::A:b:C", "2001:db8::a:b:c"},
-        {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},  // leftmost of equal runs
-        {"1:0:0:2:0:0:0:3", "1:0:0:2::3"},                // longest run
+        {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},     // leftmost of equal runs
+        {"1:0:0:2:0:0:0:3", "1:0:0:2::3"},                 // longest run
         {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},  // one zero group stays
         {"1:2:3:4:5:6:7::", "1:2:3:4:5:6:7:0"},
         {"::2:3:4:5:6:7:8", "0:2:3:4:5:6:7:8"},
@@ -122,8 +145,7 @@ TEST(NetAddrIpv6, CanonicalOutput)
     }
 }
 
-TEST(NetAddrIpv6, BinaryForms)
-{
+TEST(NetAddrIpv6, BinaryForms) {
     Ipv6_addr raw = Ipv6Address::UintFromAddress("2001:db8::1");
     EXPECT_EQ(0x20010db8U, raw.addr[0]);
     EXPECT_EQ(0U, raw.addr[1]);
@@ -154,8 +176,7 @@ TEST(NetAddrIpv6, BinaryForms)
     EXPECT_EQ(IP_ADDRESS_V6, a.GetIpAddressType());
 }
 
-TEST(NetAddrIpv6, MalformedTextIsRefused)
-{
+TEST(NetAddrIpv6, MalformedTextIsRefused) {
     for (std::string const &s : kBadIpv6) {
         EXPECT_THROW(Ipv6Address{s}, HostCtlException) << "'" << s << "'";
         EXPECT_THROW(Ipv6Address::UintFromAddress(s), HostCtlException) << "'" << s << "'";
@@ -167,14 +188,12 @@ TEST(NetAddrIpv6, MalformedTextIsRefused)
 class Random {
 public:
     explicit Random(uint32 seed) : state_(seed) {}
-    uint32 Next(uint32 bound)
-    {
+    uint32 Next(uint32 bound) {
         state_ = state_ * 1103515245U + 12345U;
         return ((state_ >> 16) & 0x7fff) % bound;
     }
     // Replace, delete or insert one character, or leave the text alone.
-    std::string Mutate(std::string text, char const *alphabet)
-    {
+    std::string Mutate(std::string text, char const *alphabet) {
         size_t n = std::char_traits<char>::length(alphabet);
         uint32 kind = Next(4);
         size_t at = text.empty() ? 0 : Next(uint32(text.size()));
@@ -191,15 +210,15 @@ private:
 // Generated and mutated text must be accepted exactly when the platform
 // parser accepts it, with the same value; canonical output must match the
 // platform's except for its IPv4-compatible "::a.b.c.d" form.
-TEST(NetAddrIpv6, AgreesWithPlatformParser)
-{
+TEST(NetAddrIpv6, AgreesWithPlatformParser) {
     Random rnd(12345);
     int accepted = 0, refused = 0;
     for (int round = 0; round < 20000; ++round) {
         std::vector<std::string> groups;
         for (int g = 0; g < 8; ++g) {
             std::string group;
-            if (rnd.Next(3) == 0) group = "0";
+            if (rnd.Next(3) == 0)
+                group = "0";
             else
                 for (uint32 d = 0, len = 1 + rnd.Next(4); d < len; ++d) group += "0123456789abcdefABCDEF"[rnd.Next(22)];
             groups.push_back(group);
@@ -214,7 +233,11 @@ TEST(NetAddrIpv6, AgreesWithPlatformParser)
         int gapLen = gapStart < 0 ? 0 : 1 + rnd.Next(uint32(groups.size()) - gapStart);
         std::string text;
         for (int g = 0; g < int(groups.size()); ++g) {
-            if (g == gapStart) { text += "::"; g += gapLen - 1; continue; }
+            if (g == gapStart) {
+                text += "::";
+                g += gapLen - 1;
+                continue;
+            }
             if (!text.empty() && text.back() != ':') text += ':';
             text += groups[g];
         }
@@ -231,12 +254,17 @@ TEST(NetAddrIpv6, AgreesWithPlatformParser)
             parsed = false;
         }
         ASSERT_EQ(theirs, parsed) << "'" << text << "'";
-        if (!parsed) { ++refused; continue; }
+        if (!parsed) {
+            ++refused;
+            continue;
+        }
         ++accepted;
         uint8 const *b = platform.s6_addr;
         for (int k = 0; k < 4; ++k)
-            ASSERT_EQ((uint32(b[4 * k]) << 24) | (uint32(b[4 * k + 1]) << 16) | (uint32(b[4 * k + 2]) << 8) | b[4 * k + 3],
-                      mine.addr[k]) << text;
+            ASSERT_EQ(
+                (uint32(b[4 * k]) << 24) | (uint32(b[4 * k + 1]) << 16) | (uint32(b[4 * k + 2]) << 8) | b[4 * k + 3],
+                mine.addr[k])
+                << text;
         bool compat = !mine.addr[0] && !mine.addr[1] && !mine.addr[2] && (mine.addr[3] >> 16);
         char shown[INET6_ADDRSTRLEN];
         ASSERT_TRUE(inet_ntop(AF_INET6, &platform, shown, sizeof shown));
@@ -249,8 +277,7 @@ TEST(NetAddrIpv6, AgreesWithPlatformParser)
     EXPECT_GT(refused, 2000);
 }
 
-TEST(NetAddrIpv4, AgreesWithPlatformParser)
-{
+TEST(NetAddrIpv4, AgreesWithPlatformParser) {
     Random rnd(777);
     int accepted = 0, refused = 0;
     for (int round = 0; round < 20000; ++round) {
@@ -267,7 +294,10 @@ TEST(NetAddrIpv4, AgreesWithPlatformParser)
             parsed = false;
         }
         ASSERT_EQ(theirs, parsed) << "'" << text << "'";
-        if (!parsed) { ++refused; continue; }
+        if (!parsed) {
+            ++refused;
+            continue;
+        }
         ++accepted;
         EXPECT_EQ(ntohl(platform.s_addr), mine) << text;
         EXPECT_EQ(text, Ipv4Address::AddressFromUint(mine));
@@ -276,8 +306,7 @@ TEST(NetAddrIpv4, AgreesWithPlatformParser)
     EXPECT_GT(refused, 2000);
 }
 
-TEST(NetAddrIpv6, ValidityRules)
-{
+TEST(NetAddrIpv6, ValidityRules) {
     for (std::string s : {"::1", "2001:db8::1", "fe80::1", "::ffff:1.2.3.4"}) {
         EXPECT_TRUE(Ipv6Address(s).IsValidAddress()) << s;
         EXPECT_TRUE(Ipv6Address::IsValidAddress(s)) << s;
@@ -296,8 +325,7 @@ TEST(NetAddrIpv6, ValidityRules)
     EXPECT_FALSE(Ipv6Address("::1").IsValidNetmask());
 }
 
-TEST(NetAddrIpv4Network, TextForms)
-{
+TEST(NetAddrIpv4Network, TextForms) {
     Ipv4Network byPrefix("10.1.0.0/16"), byMask("10.1.0.0/255.255.0.0");
     EXPECT_TRUE(byPrefix == byMask);
     EXPECT_EQ("10.1.0.0/16", byMask.GetStringAddress());
@@ -311,8 +339,7 @@ TEST(NetAddrIpv4Network, TextForms)
         EXPECT_THROW(Ipv4Network{s}, HostCtlException) << "'" << s << "'";
 }
 
-TEST(NetAddrIpv4Network, ConstructorsAndAccessors)
-{
+TEST(NetAddrIpv4Network, ConstructorsAndAccessors) {
     EXPECT_EQ("0.0.0.0/0", Ipv4Network().GetStringAddress());
     EXPECT_EQ("10.0.0.1/32", Ipv4Network(0x0A000001U).GetStringAddress());
     EXPECT_EQ("10.0.0.0/8", Ipv4Network(0x0A000000U, 0xFF000000U).GetStringAddress());
@@ -337,8 +364,7 @@ TEST(NetAddrIpv4Network, ConstructorsAndAccessors)
     EXPECT_EQ("255.255.0.0", net.GetNetmask().GetStringAddress());
 }
 
-TEST(NetAddrIpv4Network, OrderingAndEquality)
-{
+TEST(NetAddrIpv4Network, OrderingAndEquality) {
     Ipv4Network a("10.0.0.0/8"), b("10.0.0.0/16"), c("11.0.0.0/8");
     EXPECT_EQ(1, a < b);
     EXPECT_EQ(0, b < a);
@@ -348,8 +374,7 @@ TEST(NetAddrIpv4Network, OrderingAndEquality)
     EXPECT_TRUE(a == Ipv4Network(0x0A000000U, 0xFF000000U));
 }
 
-TEST(NetAddrIpv4Network, PrefixNetmaskConversions)
-{
+TEST(NetAddrIpv4Network, PrefixNetmaskConversions) {
     for (uint32 n = 0; n <= 32; ++n) {
         Ipv4Address mask = Ipv4Network::NetmaskFromNumber(n);
         EXPECT_TRUE(mask.IsValidNetmask()) << n;
@@ -364,8 +389,7 @@ TEST(NetAddrIpv4Network, PrefixNetmaskConversions)
     EXPECT_THROW(Ipv4Network::NumberFromNetmask(Ipv4Address("0.0.0.1")), HostCtlException);
 }
 
-TEST(NetAddrIpv6Network, TextFormsAndAttributes)
-{
+TEST(NetAddrIpv6Network, TextFormsAndAttributes) {
     Ipv6Network net("2001:DB8::/32");
     EXPECT_EQ("2001:db8::/32", net.GetStringAddress());
     EXPECT_EQ(32U, net.GetNetmask());
@@ -374,7 +398,8 @@ TEST(NetAddrIpv6Network, TextFormsAndAttributes)
     EXPECT_EQ(IP6_SCOPE_UNSET, net.GetIpv6Scope());
     EXPECT_EQ("fe80::1/128", Ipv6Network("fe80::1").GetStringAddress());
     EXPECT_EQ("::/0", Ipv6Network("::/0").GetStringAddress());
-    for (std::string s : {"", "/64", "::1/", "::1/129", "::1/064", "::1/-1", "::1/64/64", "1.2.3.4/8", "::1/ 64", "::1/1280"})
+    for (std::string s :
+         {"", "/64", "::1/", "::1/129", "::1/064", "::1/-1", "::1/64/64", "1.2.3.4/8", "::1/ 64", "::1/1280"})
         EXPECT_THROW(Ipv6Network{s}, HostCtlException) << "'" << s << "'";
 
     Ipv6Network d;
@@ -399,8 +424,7 @@ TEST(NetAddrIpv6Network, TextFormsAndAttributes)
     EXPECT_EQ("2001:db8::/32", net.GetStringAddress());
 }
 
-TEST(NetAddrIpv6Network, ContainmentOrderingAndChecks)
-{
+TEST(NetAddrIpv6Network, ContainmentOrderingAndChecks) {
     Ipv6Network net(Ipv6Address("2001:db8:aa00::"), 40);
     EXPECT_TRUE(net.IsValidNetworkAddress(Ipv6Address("2001:db8:aaff:1::1")));
     EXPECT_FALSE(net.IsValidNetworkAddress(Ipv6Address("2001:db8:ab00::1")));
@@ -420,8 +444,7 @@ TEST(NetAddrIpv6Network, ContainmentOrderingAndChecks)
         EXPECT_FALSE(Ipv6Network::IsValidAddressAndNetmask(s)) << s;
 }
 
-TEST(NetAddrIpv6Network, PrefixNetmaskConversions)
-{
+TEST(NetAddrIpv6Network, PrefixNetmaskConversions) {
     for (uint32 n = 0; n <= 128; ++n) {
         Ipv6Address mask = Ipv6Network::NetmaskFromNumber(n);
         EXPECT_TRUE(mask.IsValidNetmask()) << n;
@@ -436,19 +459,19 @@ TEST(NetAddrIpv6Network, PrefixNetmaskConversions)
     EXPECT_THROW(Ipv6Network::NumberFromNetmask(Ipv6Address("7fff::")), HostCtlException);
 }
 
-TEST(NetAddrMac, TextForms)
-{
-    for (std::string s : {"00:50:56:ab:cd:ef", "00-50-56-AB-CD-EF", "0050.56ab.cdef", "005056ABCDEF", "0:50:56:ab:cd:ef"})
+TEST(NetAddrMac, TextForms) {
+    for (std::string s :
+         {"00:50:56:ab:cd:ef", "00-50-56-AB-CD-EF", "0050.56ab.cdef", "005056ABCDEF", "0:50:56:ab:cd:ef"})
         EXPECT_EQ("00:50:56:ab:cd:ef", MacAddress(s).GetStringAddress()) << s;
     EXPECT_EQ("0a:0b:0c:0d:0e:0f", MacAddress("a:b:c:d:e:f").GetStringAddress());
     EXPECT_TRUE(MacAddress::IsValid("ff:ff:ff:ff:ff:ff"));
     EXPECT_TRUE(MacAddress("00:50:56:ab:cd:ef").IsValid());
 
     // Unparsable text gives the all-zero address and is not valid.
-    for (std::string s : {"", "00:50:56:ab:cd", "00:50:56:ab:cd:ef:01", "00:50-56:ab:cd:ef", "000:50:56:ab:cd:ef",
-                          "00:50:56:ab:cd:eg", "00::56:ab:cd:ef", "0050.56ab.cde", "0050.56ab.cdeff",
-                          "0050:56ab:cdef", "005056abcde", "005056abcdef0", " 00:50:56:ab:cd:ef",
-                          "00:50:56:ab:cd:ef ", "00:50:56:ab:cd:", "00.50.56.ab.cd.ef"}) {
+    for (std::string s :
+         {"", "00:50:56:ab:cd", "00:50:56:ab:cd:ef:01", "00:50-56:ab:cd:ef", "000:50:56:ab:cd:ef", "00:50:56:ab:cd:eg",
+          "00::56:ab:cd:ef", "0050.56ab.cde", "0050.56ab.cdeff", "0050:56ab:cdef", "005056abcde", "005056abcdef0",
+          " 00:50:56:ab:cd:ef", "00:50:56:ab:cd:ef ", "00:50:56:ab:cd:", "00.50.56.ab.cd.ef"}) {
         MacAddress m(s);
         EXPECT_EQ("00:00:00:00:00:00", m.GetStringAddress()) << s;
         EXPECT_FALSE(m.IsValid()) << s;
@@ -458,8 +481,7 @@ TEST(NetAddrMac, TextForms)
     EXPECT_FALSE(MacAddress::IsValid("00:00:00:00:00:00"));
 }
 
-TEST(NetAddrMac, BinaryForms)
-{
+TEST(NetAddrMac, BinaryForms) {
     uint8 bytes[6] = {0x00, 0x1b, 0x21, 0x3c, 0x4d, 0xff};
     MacAddress fromBytes(bytes);
     EXPECT_EQ("00:1b:21:3c:4d:ff", fromBytes.GetStringAddress());
@@ -485,8 +507,7 @@ TEST(NetAddrMac, BinaryForms)
     EXPECT_EQ("00:1b:21:3c:4d:ff", fromBytes.GetStringAddress());
 }
 
-TEST(NetAddrIpConfig, Ipv4Modes)
-{
+TEST(NetAddrIpConfig, Ipv4Modes) {
     IpConfig c;
     EXPECT_FALSE(c.GetUseDhcp());
     EXPECT_FALSE(c.GetIpv4UseNone());
@@ -520,8 +541,7 @@ TEST(NetAddrIpConfig, Ipv4Modes)
     EXPECT_FALSE(c.GetDhcpDns());
 }
 
-TEST(NetAddrIpConfig, SettersRefuseBadValues)
-{
+TEST(NetAddrIpConfig, SettersRefuseBadValues) {
     IpConfig c;
     c.SetIpv4Address(Ipv4Address("10.0.0.5"));
     c.SetIpv4Netmask(Ipv4Address("255.0.0.0"));
@@ -544,8 +564,7 @@ TEST(NetAddrIpConfig, SettersRefuseBadValues)
     EXPECT_FALSE(c.GetDhcpDns());  // no DHCP left to supply DNS
 }
 
-TEST(NetAddrIpConfig, Ipv6Networks)
-{
+TEST(NetAddrIpConfig, Ipv6Networks) {
     IpConfig c;
     c.SetUseIpv6RouterAdvertised(true);
     EXPECT_TRUE(c.GetUseIpv6RouterAdvertised());
@@ -587,9 +606,12 @@ TEST(NetAddrIpConfig, Ipv6Networks)
     EXPECT_TRUE(c.ContainsAddress("10.1.1.1"));
 }
 
-TEST(NetAddrHostAddress, Classification)
-{
-    struct Case { char const *text; HostAddress::HostAddressType type; char const *shown; };
+TEST(NetAddrHostAddress, Classification) {
+    struct Case {
+        char const *text;
+        HostAddress::HostAddressType type;
+        char const *shown;
+    };
     const Case cases[] = {
         {"", HostAddress::HOST_ADDR_TYPE_NONE, ""},
         {"10.20.30.40", HostAddress::HOST_ADDR_TYPE_IPV4, "10.20.30.40"},
@@ -616,15 +638,30 @@ TEST(NetAddrHostAddress, Classification)
     ASSERT_EQ(253U, long253.size());
     EXPECT_EQ(HostAddress::HOST_ADDR_TYPE_FDN, HostAddress(long253).GetHostAddressType());
 
-    for (std::string s : std::vector<std::string>{"-host.example", "host-.example", "a..b", "a_b.example", "host name", ".", "..",
-                          ".example", "1.2.3.256", "300.1.1.1", "01.2.3.4", "1.2.3", "example.123",
-                          "::1::", "host.example..", "h\xc3\xa9.example", std::string("a\0b", 3),
-                          label64 + ".example", long253 + "x", "[::1]"})
+    for (std::string s : std::vector<std::string>{"-host.example",
+                                                  "host-.example",
+                                                  "a..b",
+                                                  "a_b.example",
+                                                  "host name",
+                                                  ".",
+                                                  "..",
+                                                  ".example",
+                                                  "1.2.3.256",
+                                                  "300.1.1.1",
+                                                  "01.2.3.4",
+                                                  "1.2.3",
+                                                  "example.123",
+                                                  "::1::",
+                                                  "host.example..",
+                                                  "h\xc3\xa9.example",
+                                                  std::string("a\0b", 3),
+                                                  label64 + ".example",
+                                                  long253 + "x",
+                                                  "[::1]"})
         EXPECT_THROW(HostAddress{s}, HostCtlException) << "'" << s << "'";
 }
 
-TEST(NetAddrHostAddress, AccessorsAndEquality)
-{
+TEST(NetAddrHostAddress, AccessorsAndEquality) {
     HostAddress v4("192.0.2.1"), v6("2001:db8::1"), name("Filer.Example.");
     EXPECT_EQ("192.0.2.1", v4.GetIpv4Address().GetStringAddress());
     EXPECT_EQ("", v4.GetHostName());
@@ -640,8 +677,7 @@ TEST(NetAddrHostAddress, AccessorsAndEquality)
     EXPECT_FALSE(v4 == HostAddress());
 }
 
-TEST(NetAddrPortAddress, Text)
-{
+TEST(NetAddrPortAddress, Text) {
     EXPECT_EQ("", PortAddress().GetStringAddress());
     EXPECT_EQ("10.0.0.5:3260", PortAddress("10.0.0.5", 3260).GetStringAddress());
     EXPECT_EQ("target.example:65535", PortAddress("target.example", 65535).GetStringAddress());

@@ -20,14 +20,13 @@ namespace {
 
 ConfigBranchPtr NewBranch() { return ConfigBranchPtr(new ConfigBranch); }
 
-} // namespace
+}  // namespace
 
-TEST(NetAddrPolicy, FreshPoliciesHaveNothingSet)
-{
+TEST(NetAddrPolicy, FreshPoliciesHaveNothingSet) {
     NicTeamingPolicy t;
     EXPECT_FALSE(t.IsSet());
-    EXPECT_FALSE(t.HasTeamingPolicy() || t.HasReversePolicy() || t.HasNotifySwitchOnFailure() ||
-                 t.HasLinkCriteria() || t.HasUplinkOrder() || t.HasRollingRestoration() || t.HasMaxActiveUplinks());
+    EXPECT_FALSE(t.HasTeamingPolicy() || t.HasReversePolicy() || t.HasNotifySwitchOnFailure() || t.HasLinkCriteria() ||
+                 t.HasUplinkOrder() || t.HasRollingRestoration() || t.HasMaxActiveUplinks());
     ShapingPolicy s;
     EXPECT_FALSE(s.IsSet());
     EXPECT_FALSE(s.HasPeakBps() || s.HasAverageBps() || s.HasBurstSize() || s.HasEnabled());
@@ -42,8 +41,7 @@ TEST(NetAddrPolicy, FreshPoliciesHaveNothingSet)
     EXPECT_EQ(0U, n.GetMask());
 }
 
-TEST(NetAddrPolicy, SetUnsetAndUnsetAll)
-{
+TEST(NetAddrPolicy, SetUnsetAndUnsetAll) {
     NicTeamingPolicy t;
     t.SetTeamingPolicy(NicTeamingPolicy::TEAM_POLICY_FO_EXPLICIT);
     t.SetMaxActiveUplinks(-1);
@@ -68,11 +66,9 @@ TEST(NetAddrPolicy, SetUnsetAndUnsetAll)
     EXPECT_TRUE(s.IsSet());
     s.UnsetAll();
     EXPECT_FALSE(s.IsSet());
-
 }
 
-TEST(NetAddrPolicy, LinkCriteriaIgnoreMarks)
-{
+TEST(NetAddrPolicy, LinkCriteriaIgnoreMarks) {
     LinkCriteriaSelectionPolicy l;
     l.SetExactSpeed(1000);
     l.SetMinimumSpeed(100, true);
@@ -99,8 +95,7 @@ TEST(NetAddrPolicy, LinkCriteriaIgnoreMarks)
     EXPECT_FALSE(l.IsSet());
 }
 
-TEST(NetAddrPolicy, DeriveTakesOnlyWhatIsMissing)
-{
+TEST(NetAddrPolicy, DeriveTakesOnlyWhatIsMissing) {
     ShapingPolicy parent = ShapingPolicy::GetDefaultPolicy(), child;
     child.SetAverageBps(5000);
     child.Derive(parent);
@@ -153,8 +148,7 @@ TEST(NetAddrPolicy, DeriveTakesOnlyWhatIsMissing)
     EXPECT_FALSE(team.HasMaxActiveUplinks());
 }
 
-TEST(NetAddrPolicy, Defaults)
-{
+TEST(NetAddrPolicy, Defaults) {
     EXPECT_EQ(int(NicTeamingPolicy::TEAM_POLICY_LB_SRCID), NicTeamingPolicy::DEF_TEAM_POLICY);
     NicTeamingPolicy t = NicTeamingPolicy::GetDefaultPolicy();
     EXPECT_EQ(NicTeamingPolicy::TEAM_POLICY_LB_SRCID, t.GetTeamingPolicy());
@@ -167,8 +161,7 @@ TEST(NetAddrPolicy, Defaults)
     EXPECT_FALSE(n.GetChecksumOffloadIPv6());
 }
 
-TEST(NetAddrPolicy, ShapingValidityAndFill)
-{
+TEST(NetAddrPolicy, ShapingValidityAndFill) {
     ShapingPolicy s;
     EXPECT_TRUE(s.IsValid());
     s.SetEnabled(true);
@@ -191,18 +184,38 @@ TEST(NetAddrPolicy, ShapingValidityAndFill)
     EXPECT_FALSE(partial.HasPeakBps());  // the source is unchanged
 }
 
-TEST(NetAddrPolicy, NicCapabilityBits)
-{
+TEST(NetAddrPolicy, NicCapabilityBits) {
     using Setter = void (NicCapabilities::*)(bool);
     using Getter = bool (NicCapabilities::*)();
-    struct Cap { Setter set; void (NicCapabilities::*unset)(); Getter has, get; };
-#define CAP(N) {&NicCapabilities::Set##N, &NicCapabilities::Unset##N, &NicCapabilities::Has##N, &NicCapabilities::Get##N}
+    struct Cap {
+        Setter set;
+        void (NicCapabilities::*unset)();
+        Getter has, get;
+    };
+#define CAP(N) \
+    { &NicCapabilities::Set##N, &NicCapabilities::Unset##N, &NicCapabilities::Has##N, &NicCapabilities::Get##N }
     const Cap caps[] = {
-        CAP(VlanTag), CAP(VlanUntag), CAP(ChecksumOffload), CAP(TcpSegmentationOffload), CAP(ScatterGatherTx),
-        CAP(HighDMA), CAP(ScatterGatherSpanPagesTx), CAP(ChecksumOffloadIPv6), CAP(TcpSegmentationOffloadIPv6),
-        CAP(TcpSegmentationOffload256k), CAP(UplinkReadOnlyInetHeaders), CAP(UPT), CAP(ENCAP), CAP(DCB),
-        CAP(Offload8Offset), CAP(Offload16Offset), CAP(ChecksumOffloadIPv6ExtHdrs),
-        CAP(TcpSegmentationOffloadIPv6ExtHdrs), CAP(Sched), CAP(SRIOV), CAP(AdjustHeaderAlignment),
+        CAP(VlanTag),
+        CAP(VlanUntag),
+        CAP(ChecksumOffload),
+        CAP(TcpSegmentationOffload),
+        CAP(ScatterGatherTx),
+        CAP(HighDMA),
+        CAP(ScatterGatherSpanPagesTx),
+        CAP(ChecksumOffloadIPv6),
+        CAP(TcpSegmentationOffloadIPv6),
+        CAP(TcpSegmentationOffload256k),
+        CAP(UplinkReadOnlyInetHeaders),
+        CAP(UPT),
+        CAP(ENCAP),
+        CAP(DCB),
+        CAP(Offload8Offset),
+        CAP(Offload16Offset),
+        CAP(ChecksumOffloadIPv6ExtHdrs),
+        CAP(TcpSegmentationOffloadIPv6ExtHdrs),
+        CAP(Sched),
+        CAP(SRIOV),
+        CAP(AdjustHeaderAlignment),
         CAP(GenericOffload),
     };
 #undef CAP
@@ -241,8 +254,7 @@ TEST(NetAddrPolicy, NicCapabilityBits)
     EXPECT_TRUE(child.IsSet());
 }
 
-TEST(NetAddrPolicy, CopiesAreIndependent)
-{
+TEST(NetAddrPolicy, CopiesAreIndependent) {
     NicTeamingPolicy a;
     a.SetUplinkOrder({"uplink0", "uplink1"});
     LinkCriteriaSelectionPolicy l;
@@ -258,8 +270,7 @@ TEST(NetAddrPolicy, CopiesAreIndependent)
     EXPECT_EQ(10U, b.GetLinkCriteria().GetExactSpeed());
 }
 
-TEST(NetAddrSerializer, PoliciesRoundTrip)
-{
+TEST(NetAddrSerializer, PoliciesRoundTrip) {
     NicTeamingPolicy team;
     team.SetTeamingPolicy(NicTeamingPolicy::TEAM_POLICY_LB_IP);
     team.SetNotifySwitchOnFailure(false);
@@ -323,8 +334,7 @@ TEST(NetAddrSerializer, PoliciesRoundTrip)
     EXPECT_EQ(caps.GetMask(), capsBack.GetMask());
 }
 
-TEST(NetAddrSerializer, IpConfigAndRoutingRoundTrip)
-{
+TEST(NetAddrSerializer, IpConfigAndRoutingRoundTrip) {
     IpConfig config;
     config.SetIpv4Address(Ipv4Address("192.168.10.5"));
     config.SetIpv4Netmask(Ipv4Address("255.255.255.0"));
@@ -368,8 +378,7 @@ TEST(NetAddrSerializer, IpConfigAndRoutingRoundTrip)
     EXPECT_EQ("fe80::2", routingBack.ipv6Routes[0].second.GetStringAddress());
 }
 
-TEST(NetAddrSerializer, RefusesBadInputAndLeavesPolicyAlone)
-{
+TEST(NetAddrSerializer, RefusesBadInputAndLeavesPolicyAlone) {
     ShapingPolicy shaping;
     EXPECT_THROW(NetworkPolicySerializer::SaveConfiguration(ConfigBranchPtr(), shaping), HostCtlException);
     EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(ConfigBranchPtr(), shaping), HostCtlException);
@@ -379,13 +388,16 @@ TEST(NetAddrSerializer, RefusesBadInputAndLeavesPolicyAlone)
     EXPECT_FALSE(NetworkPolicySerializer::LoadConfiguration(NewBranch(), shaping));
     EXPECT_EQ(42U, shaping.GetBurstSize());
 
-    struct Bad { char const *key, *value; };
+    struct Bad {
+        char const *key, *value;
+    };
     for (Bad bad : {Bad{"peakBps", "-1"}, Bad{"peakBps", "18446744073709551616"}, Bad{"peakBps", "012"},
                     Bad{"peakBps", ""}, Bad{"burstSize", "1e3"}, Bad{"enabled", "yes"}, Bad{"enabled", "TRUE"}}) {
         ConfigBranchPtr b = NewBranch();
         b->SetValue("averageBps", "10");
         b->SetValue(bad.key, bad.value);
-        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, shaping), HostCtlException) << bad.key << "=" << bad.value;
+        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, shaping), HostCtlException)
+            << bad.key << "=" << bad.value;
         EXPECT_EQ(42U, shaping.GetBurstSize());
         EXPECT_FALSE(shaping.HasAverageBps());
     }
@@ -402,18 +414,20 @@ TEST(NetAddrSerializer, RefusesBadInputAndLeavesPolicyAlone)
                     Bad{"maxActiveUplinks", "-2147483649"}, Bad{"maxActiveUplinks", "--1"}}) {
         ConfigBranchPtr b = NewBranch();
         b->SetValue(bad.key, bad.value);
-        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, team), HostCtlException) << bad.key << "=" << bad.value;
+        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, team), HostCtlException)
+            << bad.key << "=" << bad.value;
     }
     ConfigBranchPtr gaps = NewBranch();
     gaps->GetBranch("uplinkOrder", true)->SetValue("1", "uplink1");
     EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(gaps, team), HostCtlException);
 
     LinkCriteriaSelectionPolicy criteria;
-    for (Bad bad : {Bad{"exactSpeed", "100 skip"}, Bad{"exactSpeed", " ignore"}, Bad{"duplex", "2"},
-                    Bad{"beacon", "on"}}) {
+    for (Bad bad :
+         {Bad{"exactSpeed", "100 skip"}, Bad{"exactSpeed", " ignore"}, Bad{"duplex", "2"}, Bad{"beacon", "on"}}) {
         ConfigBranchPtr b = NewBranch();
         b->SetValue(bad.key, bad.value);
-        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, criteria), HostCtlException) << bad.key << "=" << bad.value;
+        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, criteria), HostCtlException)
+            << bad.key << "=" << bad.value;
     }
     EXPECT_FALSE(criteria.IsSet());
 
@@ -423,7 +437,8 @@ TEST(NetAddrSerializer, RefusesBadInputAndLeavesPolicyAlone)
                     Bad{"dhcpDns", "true"}}) {
         ConfigBranchPtr b = NewBranch();
         b->SetValue(bad.key, bad.value);
-        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, config), HostCtlException) << bad.key << "=" << bad.value;
+        EXPECT_THROW(NetworkPolicySerializer::LoadConfiguration(b, config), HostCtlException)
+            << bad.key << "=" << bad.value;
         EXPECT_TRUE(config.GetIpv4UseNone());
     }
     ConfigBranchPtr dup = NewBranch();

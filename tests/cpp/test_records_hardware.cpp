@@ -12,8 +12,7 @@
 using HostCtl::Hardware::BootDevice;
 using QorCtl::Hardware::SimplePciDevice;
 
-TEST(RecordsBootDevice, NewRecordIsEmptyAndEveryTypeHasItsOwnName)
-{
+TEST(RecordsBootDevice, NewRecordIsEmptyAndEveryTypeHasItsOwnName) {
     BootDevice d;
     EXPECT_EQ(0u, d.deviceIndex);
     EXPECT_EQ("", d.description);
@@ -33,8 +32,7 @@ TEST(RecordsBootDevice, NewRecordIsEmptyAndEveryTypeHasItsOwnName)
     EXPECT_EQ("Hard Disk", d.GetTypeString());
 }
 
-TEST(RecordsBootDevice, TypeOutsideTheEnumerationReadsAsUnknown)
-{
+TEST(RecordsBootDevice, TypeOutsideTheEnumerationReadsAsUnknown) {
     // Scripts set the type from any int; the name table must not be
     // indexed past either end.
     BootDevice d;
@@ -44,8 +42,7 @@ TEST(RecordsBootDevice, TypeOutsideTheEnumerationReadsAsUnknown)
     }
 }
 
-TEST(RecordsSimplePciDevice, AddressTextIsZeroPaddedLowerCaseHex)
-{
+TEST(RecordsSimplePciDevice, AddressTextIsZeroPaddedLowerCaseHex) {
     EXPECT_EQ("0000:00:00.0", SimplePciDevice().GetSBDFString());
     EXPECT_EQ("0000:03:1f.7", SimplePciDevice(0, 3, 0x1f, 7).GetSBDFString());
     EXPECT_EQ("ffff:ff:0a.1", SimplePciDevice(0xffff, 0xff, 0x0a, 1).GetSBDFString());
@@ -54,8 +51,7 @@ TEST(RecordsSimplePciDevice, AddressTextIsZeroPaddedLowerCaseHex)
     EXPECT_EQ(0u, d.revisionId);
 }
 
-TEST(RecordsSimplePciDevice, ParsesFullAndShortFormsAndRoundTrips)
-{
+TEST(RecordsSimplePciDevice, ParsesFullAndShortFormsAndRoundTrips) {
     SimplePciDevice d;
     ASSERT_TRUE(d.SetSBDFString("0001:0A:1F.7"));
     EXPECT_EQ(1u, d.seg);
@@ -71,13 +67,30 @@ TEST(RecordsSimplePciDevice, ParsesFullAndShortFormsAndRoundTrips)
     }
 }
 
-TEST(RecordsSimplePciDevice, MalformedOrOutOfRangeTextChangesNothing)
-{
+TEST(RecordsSimplePciDevice, MalformedOrOutOfRangeTextChangesNothing) {
     const std::vector<std::string> bad = {
-        "", ":", "0:0", "0.0", "00:00:00:00.0", "0000:00:00", "0000:00:00.", "0000:00:.0",
-        ":00:00.0", "00000:00:00.0", "0000:000:00.0", "0000:00:000.0", "0000:00:00.00",
-        "0000:00:20.0", "0000:00:00.8", "0000:00:00.0 ", " 0000:00:00.0", "0000:0g:00.0",
-        "0000:00:00.-1", "+0:00:00.0", "0000:00.00:0", std::string("0000:00:00.1\0", 13),
+        "",
+        ":",
+        "0:0",
+        "0.0",
+        "00:00:00:00.0",
+        "0000:00:00",
+        "0000:00:00.",
+        "0000:00:.0",
+        ":00:00.0",
+        "00000:00:00.0",
+        "0000:000:00.0",
+        "0000:00:000.0",
+        "0000:00:00.00",
+        "0000:00:20.0",
+        "0000:00:00.8",
+        "0000:00:00.0 ",
+        " 0000:00:00.0",
+        "0000:0g:00.0",
+        "0000:00:00.-1",
+        "+0:00:00.0",
+        "0000:00.00:0",
+        std::string("0000:00:00.1\0", 13),
     };
     SimplePciDevice d(5, 6, 7, 1);
     for (auto const &s : bad) {
@@ -86,8 +99,7 @@ TEST(RecordsSimplePciDevice, MalformedOrOutOfRangeTextChangesNothing)
     }
 }
 
-TEST(RecordsSimplePciDevice, EqualityAndOrderFollowTheAddressOnly)
-{
+TEST(RecordsSimplePciDevice, EqualityAndOrderFollowTheAddressOnly) {
     SimplePciDevice a(0, 1, 2, 3), b(0, 1, 2, 3);
     b.vendorId = 0x8086;
     EXPECT_TRUE(a == b);

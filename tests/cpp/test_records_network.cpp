@@ -12,8 +12,7 @@
 using namespace HostCtl::Network;
 using QorCtl::Network::RoutingInfoImpl;
 
-TEST(RecordsNetworkVariables, CdpNamesFollowTheStatusValuesAndTheIdIsAllOnes)
-{
+TEST(RecordsNetworkVariables, CdpNamesFollowTheStatusValuesAndTheIdIsAllOnes) {
     EXPECT_EQ("down", CDP_STATUS[0]);
     EXPECT_EQ("listen", CDP_STATUS[1]);
     EXPECT_EQ("advertise", CDP_STATUS[2]);
@@ -22,8 +21,7 @@ TEST(RecordsNetworkVariables, CdpNamesFollowTheStatusValuesAndTheIdIsAllOnes)
     EXPECT_STREQ("Enabled Capabilities", LLDP_KEY_SYS_CAP);
 }
 
-TEST(RecordsNetworkVariables, DefaultRoutesCoverEveryAddressAndCanBeReplaced)
-{
+TEST(RecordsNetworkVariables, DefaultRoutesCoverEveryAddressAndCanBeReplaced) {
     EXPECT_EQ("0.0.0.0/0", RoutingInfoImpl::DEFAULT_IPV4_ROUTE.GetStringAddress());
     EXPECT_EQ("::/0", RoutingInfoImpl::DEFAULT_IPV6_ROUTE.GetStringAddress());
     EXPECT_TRUE(RoutingInfoImpl::DEFAULT_IPV4_ROUTE.IsValidNetworkAddress(Ipv4Address("203.0.113.9")));
@@ -39,8 +37,7 @@ TEST(RecordsNetworkVariables, DefaultRoutesCoverEveryAddressAndCanBeReplaced)
     EXPECT_EQ("0.0.0.0/0", RoutingInfoImpl::DEFAULT_IPV4_ROUTE.GetStringAddress());
 }
 
-TEST(RecordsPortRange, KeepsWhatItIsGiven)
-{
+TEST(RecordsPortRange, KeepsWhatItIsGiven) {
     PortRange r;
     EXPECT_EQ(0u, r.min);
     EXPECT_EQ(0u, r.max);

@@ -20,12 +20,11 @@ const uint32 kUnlimited = 4294967295u;
 
 // Everything an allocation holds, to show that a refused call changed
 // nothing.
-std::string State(ResourceAllocation const &a)
-{
-    return std::to_string(a.GetMinimum()) + "/" + std::to_string(a.GetMaximum()) + "/" +
-           std::to_string(a.GetShares()) + "/" + std::to_string(a.GetMinLimit()) + "/" +
-           std::to_string(a.GetUnits()) + "/" + std::to_string(a.HasMinimum()) + std::to_string(a.HasMaximum()) +
-           std::to_string(a.HasShares()) + std::to_string(a.HasMinLimit()) + std::to_string(a.HasUnits());
+std::string State(ResourceAllocation const &a) {
+    return std::to_string(a.GetMinimum()) + "/" + std::to_string(a.GetMaximum()) + "/" + std::to_string(a.GetShares()) +
+           "/" + std::to_string(a.GetMinLimit()) + "/" + std::to_string(a.GetUnits()) + "/" +
+           std::to_string(a.HasMinimum()) + std::to_string(a.HasMaximum()) + std::to_string(a.HasShares()) +
+           std::to_string(a.HasMinLimit()) + std::to_string(a.HasUnits());
 }
 
 // Units by name: that overload belongs to the base class (the CPU and
@@ -34,8 +33,7 @@ void SetUnitsText(ResourceAllocation &a, std::string const &units) { a.SetUnits(
 
 }  // namespace
 
-TEST(RecordsResourceAllocation, MarksAreIndependentOfTheValues)
-{
+TEST(RecordsResourceAllocation, MarksAreIndependentOfTheValues) {
     CpuResourceAllocation a;
     EXPECT_EQ("0/0/0/0/0/00000", State(a));
     EXPECT_EQ(RA::RA_EMPTY, a.CheckIfValid());
@@ -56,8 +54,7 @@ TEST(RecordsResourceAllocation, MarksAreIndependentOfTheValues)
     EXPECT_TRUE(full.IsValid());
 }
 
-TEST(RecordsResourceAllocation, ValidityIsCheckedInOrder)
-{
+TEST(RecordsResourceAllocation, ValidityIsCheckedInOrder) {
     MemoryResourceAllocation a;
     a.SetUnits(RA::RESOURCE_UNITS_MB);
     EXPECT_EQ(RA::RA_ONLY_UNITS_SET, a.CheckIfValid());
@@ -86,8 +83,7 @@ TEST(RecordsResourceAllocation, ValidityIsCheckedInOrder)
     EXPECT_TRUE(a.IsValid());
 }
 
-TEST(RecordsResourceAllocation, CheckResultTextsAreDistinct)
-{
+TEST(RecordsResourceAllocation, CheckResultTextsAreDistinct) {
     std::vector<std::string> seen;
     for (int r = RA::RA_OK; r <= RA::RA_MINLIMIT_LT_MIN; ++r) {
         std::string text = RA::GetCheckResultString(static_cast<RA::ValidityResult>(r));
@@ -99,8 +95,7 @@ TEST(RecordsResourceAllocation, CheckResultTextsAreDistinct)
     EXPECT_EQ("unknown validity result", RA::GetCheckResultString(static_cast<RA::ValidityResult>(-1)));
 }
 
-TEST(RecordsResourceAllocation, TextFormsRoundTrip)
-{
+TEST(RecordsResourceAllocation, TextFormsRoundTrip) {
     CpuResourceAllocation a;
     a.SetShares(std::string("LOW"));
     EXPECT_EQ(static_cast<uint32>(RA::RESOURCE_SHARES_LOW), a.GetShares());
@@ -134,8 +129,7 @@ TEST(RecordsResourceAllocation, TextFormsRoundTrip)
     }
 }
 
-TEST(RecordsResourceAllocation, RefusedTextChangesNothing)
-{
+TEST(RecordsResourceAllocation, RefusedTextChangesNothing) {
     CpuResourceAllocation a(1, 2, 3, 4, RA::RESOURCE_UNITS_MHZ);
     const std::string before = State(a);
     std::vector<std::function<void()>> calls = {
@@ -177,8 +171,7 @@ TEST(RecordsResourceAllocation, RefusedTextChangesNothing)
     EXPECT_EQ("KB", m.GetUnitsString());
 }
 
-TEST(RecordsResourceAllocation, UnitsOfTheWrongKindMakeAnAllocationInvalid)
-{
+TEST(RecordsResourceAllocation, UnitsOfTheWrongKindMakeAnAllocationInvalid) {
     // The value constructors store what they are given; IsValid judges it.
     CpuResourceAllocation cpuInMb(0, 100, 10, 0, RA::RESOURCE_UNITS_MB);
     EXPECT_EQ(RA::RA_OK, cpuInMb.CheckIfValid());
@@ -192,8 +185,7 @@ TEST(RecordsResourceAllocation, UnitsOfTheWrongKindMakeAnAllocationInvalid)
     EXPECT_TRUE(pct.IsValid());
 }
 
-TEST(RecordsResourceAllocation, DiskSharesDefaultToNormal)
-{
+TEST(RecordsResourceAllocation, DiskSharesDefaultToNormal) {
     DiskResourceAllocation d;
     EXPECT_EQ(static_cast<uint32>(RA::RESOURCE_SHARES_NORMAL), d.GetShares());
     EXPECT_EQ("normal", d.GetSharesString());
@@ -203,8 +195,7 @@ TEST(RecordsResourceAllocation, DiskSharesDefaultToNormal)
     EXPECT_EQ("750", e.GetSharesString());
 }
 
-TEST(RecordsResourceGroupSpec, HoldsCopiesOfItsAllocations)
-{
+TEST(RecordsResourceGroupSpec, HoldsCopiesOfItsAllocations) {
     ResourceGroupSpec group;
     EXPECT_EQ("", group.name);
     EXPECT_EQ(RA::RA_EMPTY, group.cpu.CheckIfValid());

@@ -24,8 +24,7 @@ struct Member {
     std::function<std::string(SatpClaimRule const &)> get;
 };
 
-const std::vector<Member> &Members()
-{
+const std::vector<Member> &Members() {
     static const std::vector<Member> m = {
         {"deviceUid", &SatpClaimRule::SetDeviceUid, &SatpClaimRule::GetDeviceUid},
         {"vendor", &SatpClaimRule::SetVendor, &SatpClaimRule::GetVendor},
@@ -44,8 +43,7 @@ const std::vector<Member> &Members()
 
 }  // namespace
 
-TEST(RecordsSatpClaimRule, EachAccessorPairOwnsOneMember)
-{
+TEST(RecordsSatpClaimRule, EachAccessorPairOwnsOneMember) {
     SatpClaimRule r;
     for (auto const &m : Members()) EXPECT_EQ("", m.get(r)) << m.name;
     EXPECT_FALSE(r.GetForce());
@@ -59,8 +57,7 @@ TEST(RecordsSatpClaimRule, EachAccessorPairOwnsOneMember)
     EXPECT_EQ(std::string("a\0b", 3), r.GetOptions());
 }
 
-TEST(RecordsSatpClaimRule, EqualityComparesEveryMember)
-{
+TEST(RecordsSatpClaimRule, EqualityComparesEveryMember) {
     SatpClaimRule a;
     a.SetVendor("ACME");
     a.SetModel("Array");
@@ -79,8 +76,7 @@ TEST(RecordsSatpClaimRule, EqualityComparesEveryMember)
     EXPECT_EQ("ACME", a.GetVendor());
 }
 
-TEST(RecordsLunHandle, HoldsWorldAndPartition)
-{
+TEST(RecordsLunHandle, HoldsWorldAndPartition) {
     LunHandle none;
     EXPECT_EQ(0u, none.GetWorldID());
     EXPECT_EQ(0u, none.GetPartition());
@@ -89,8 +85,7 @@ TEST(RecordsLunHandle, HoldsWorldAndPartition)
     EXPECT_EQ(3u, h.GetPartition());
 }
 
-TEST(RecordsDeviceState, NamesAreDistinctAndReplaceable)
-{
+TEST(RecordsDeviceState, NamesAreDistinctAndReplaceable) {
     char const **all[] = {&APD_START, &APD_TIMEOUT, &PDL, &DEGRADED, &OFF};
     std::set<std::string> names;
     for (auto p : all) {

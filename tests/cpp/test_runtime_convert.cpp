@@ -39,23 +39,50 @@ const int TYPE = qr::ERR_TYPE, OVER = qr::ERR_OVERFLOW;
 using RuntimeConvert = RuntimeTest;
 
 TEST_F(RuntimeConvert, SignedIntegers) {
-    Check<int32_t>(qr::ToInt32, {{"2**31-1", 0, 2147483647}, {"-2**31", 0, -2147483648LL}, {"5L", 0, 5},
-                                 {"True", 0, 1}, {"2**31", TYPE, 0}, {"2L**31", TYPE, 0}, {"-2**31-1", TYPE, 0},
-                                 {"3.0", TYPE, 0}, {"'1'", TYPE, 0}, {"None", TYPE, 0}});
-    Check<int64_t>(qr::ToInt64, {{"2**63-1", 0, 9223372036854775807LL}, {"-2**63", 0, -9223372036854775807LL - 1},
-                                 {"-2**40", 0, -1099511627776LL}, {"7", 0, 7}, {"False", 0, 0},
-                                 {"2**63", TYPE, 0}, {"-2**63-1", TYPE, 0}, {"1.5", TYPE, 0}, {"'x'", TYPE, 0}});
+    Check<int32_t>(qr::ToInt32, {{"2**31-1", 0, 2147483647},
+                                 {"-2**31", 0, -2147483648LL},
+                                 {"5L", 0, 5},
+                                 {"True", 0, 1},
+                                 {"2**31", TYPE, 0},
+                                 {"2L**31", TYPE, 0},
+                                 {"-2**31-1", TYPE, 0},
+                                 {"3.0", TYPE, 0},
+                                 {"'1'", TYPE, 0},
+                                 {"None", TYPE, 0}});
+    Check<int64_t>(qr::ToInt64, {{"2**63-1", 0, 9223372036854775807LL},
+                                 {"-2**63", 0, -9223372036854775807LL - 1},
+                                 {"-2**40", 0, -1099511627776LL},
+                                 {"7", 0, 7},
+                                 {"False", 0, 0},
+                                 {"2**63", TYPE, 0},
+                                 {"-2**63-1", TYPE, 0},
+                                 {"1.5", TYPE, 0},
+                                 {"'x'", TYPE, 0}});
 }
 
 TEST_F(RuntimeConvert, UnsignedIntegers) {
-    Check<uint32_t>(qr::ToUint32, {{"4294967295L", 0, 4294967295LL}, {"2**31", 0, 2147483648LL}, {"0", 0, 0},
-                                   {"True", 0, 1}, {"4294967296L", TYPE, 0}, {"2**32", TYPE, 0}, {"-1", OVER, 0},
-                                   {"-2**31", OVER, 0}, {"-1L", TYPE, 0}, {"-2**31-1", TYPE, 0},
-                                   {"1.0", TYPE, 0}, {"None", TYPE, 0}});
+    Check<uint32_t>(qr::ToUint32, {{"4294967295L", 0, 4294967295LL},
+                                   {"2**31", 0, 2147483648LL},
+                                   {"0", 0, 0},
+                                   {"True", 0, 1},
+                                   {"4294967296L", TYPE, 0},
+                                   {"2**32", TYPE, 0},
+                                   {"-1", OVER, 0},
+                                   {"-2**31", OVER, 0},
+                                   {"-1L", TYPE, 0},
+                                   {"-2**31-1", TYPE, 0},
+                                   {"1.0", TYPE, 0},
+                                   {"None", TYPE, 0}});
     Check<uint16_t>(qr::ToUint16, {{"65535", 0, 65535}, {"65536", OVER, 0}, {"-1", OVER, 0}, {"2**32", TYPE, 0}});
     Check<uint8_t>(qr::ToUint8, {{"255L", 0, 255}, {"256", OVER, 0}, {"-1", OVER, 0}, {"'a'", TYPE, 0}});
-    Check<uint64_t>(qr::ToUint64, {{"2**64-1", 0, -1}, {"2**40", 0, 1099511627776LL}, {"7", 0, 7}, {"7L", 0, 7},
-                                   {"2**64", TYPE, 0}, {"-1", OVER, 0}, {"-1L", TYPE, 0}, {"-2**40", TYPE, 0},
+    Check<uint64_t>(qr::ToUint64, {{"2**64-1", 0, -1},
+                                   {"2**40", 0, 1099511627776LL},
+                                   {"7", 0, 7},
+                                   {"7L", 0, 7},
+                                   {"2**64", TYPE, 0},
+                                   {"-1", OVER, 0},
+                                   {"-1L", TYPE, 0},
+                                   {"-2**40", TYPE, 0},
                                    {"[]", TYPE, 0}});
 }
 
@@ -70,9 +97,18 @@ TEST_F(RuntimeConvert, BoolAndChar) {
     EXPECT_FALSE(qr::ArgBool(bad, nullptr, "f", 2, "bool"));
     EXPECT_EQ(TakeError(), "TypeError: in method 'f', argument 2 of type 'bool'");
     Py_DECREF(bad);
-    Check<char>(qr::ToChar, {{"'x'", 0, 'x'}, {"''", 0, 0}, {"'\\xff'", 0, -1}, {"1", 0, 1}, {"127", 0, 127},
-                             {"-128", 0, -128}, {"None", 0, 0}, {"128", OVER, 0}, {"-129", OVER, 0},
-                             {"'ab'", TYPE, 0}, {"u'x'", TYPE, 0}, {"2**40", TYPE, 0}});
+    Check<char>(qr::ToChar, {{"'x'", 0, 'x'},
+                             {"''", 0, 0},
+                             {"'\\xff'", 0, -1},
+                             {"1", 0, 1},
+                             {"127", 0, 127},
+                             {"-128", 0, -128},
+                             {"None", 0, 0},
+                             {"128", OVER, 0},
+                             {"-129", OVER, 0},
+                             {"'ab'", TYPE, 0},
+                             {"u'x'", TYPE, 0},
+                             {"2**40", TYPE, 0}});
 }
 
 TEST_F(RuntimeConvert, CharArraysAndBuffers) {
@@ -142,7 +178,8 @@ TEST_F(RuntimeConvert, StdStrings) {
     EXPECT_FALSE(by_value.Convert(Py_None, true, "f", 2, "std::string"));
     EXPECT_EQ(TakeError(), "TypeError: in method 'f', argument 2 of type 'std::string'");
     EXPECT_FALSE(by_ref.Convert(Py_None, false, "f", 3, "std::string const &"));
-    EXPECT_EQ(TakeError(), "ValueError: invalid null reference in method 'f', argument 3 of type 'std::string const &'");
+    EXPECT_EQ(TakeError(),
+              "ValueError: invalid null reference in method 'f', argument 3 of type 'std::string const &'");
     EXPECT_FALSE(unicode.Convert(u, false, "f", 2, "std::string const &"));
     EXPECT_EQ(TakeError(), "TypeError: in method 'f', argument 2 of type 'std::string const &'");
     Py_DECREF(u);
@@ -157,17 +194,28 @@ TEST_F(RuntimeConvert, StdStrings) {
 }
 
 TEST_F(RuntimeConvert, BuildersFollowThe32BitThresholds) {
-    struct B { PyObject *o; const char *repr; };
+    struct B {
+        PyObject *o;
+        const char *repr;
+    };
     static char buf[4] = "abc";
     B cases[] = {
-        {qr::FromUint32(2147483647u), "2147483647"},   {qr::FromUint32(2147483648u), "2147483648L"},
-        {qr::FromUint64(5), "5"},                      {qr::FromUint64(2147483648ull), "2147483648L"},
-        {qr::FromUint64(~0ull), "18446744073709551615L"}, {qr::FromInt64(-2147483648LL), "-2147483648"},
-        {qr::FromInt64(-2147483649LL), "-2147483649L"}, {qr::FromInt64(2147483648LL), "2147483648L"},
-        {qr::FromInt(-5), "-5"},                       {qr::FromBool(true), "True"},
-        {qr::FromChar('\1'), "'\\x01'"},               {qr::FromCString(nullptr), "None"},
-        {qr::FromCString("hi"), "'hi'"},               {qr::FromStdString(std::string("a\0b", 3)), "'a\\x00b'"},
-        {qr::FromCharArray("ab\0c\0\0", 6), "'ab\\x00c'"}, {qr::FromCharArray(nullptr, 3), "None"},
+        {qr::FromUint32(2147483647u), "2147483647"},
+        {qr::FromUint32(2147483648u), "2147483648L"},
+        {qr::FromUint64(5), "5"},
+        {qr::FromUint64(2147483648ull), "2147483648L"},
+        {qr::FromUint64(~0ull), "18446744073709551615L"},
+        {qr::FromInt64(-2147483648LL), "-2147483648"},
+        {qr::FromInt64(-2147483649LL), "-2147483649L"},
+        {qr::FromInt64(2147483648LL), "2147483648L"},
+        {qr::FromInt(-5), "-5"},
+        {qr::FromBool(true), "True"},
+        {qr::FromChar('\1'), "'\\x01'"},
+        {qr::FromCString(nullptr), "None"},
+        {qr::FromCString("hi"), "'hi'"},
+        {qr::FromStdString(std::string("a\0b", 3)), "'a\\x00b'"},
+        {qr::FromCharArray("ab\0c\0\0", 6), "'ab\\x00c'"},
+        {qr::FromCharArray(nullptr, 3), "None"},
         {qr::FromCharBuffer(nullptr, 3), "None"},
     };
     for (const B &c : cases) {
@@ -186,11 +234,14 @@ TEST_F(RuntimeConvert, BuildersFollowThe32BitThresholds) {
 using RuntimeProtocol = RuntimeTest;
 
 TEST_F(RuntimeProtocol, ErrorClassesAndMessages) {
-    struct E { int code; PyObject *cls; };
-    E table[] = {{-1, PyExc_RuntimeError}, {-2, PyExc_IOError}, {-3, PyExc_RuntimeError},
-                 {-4, PyExc_IndexError}, {-5, PyExc_TypeError}, {-6, PyExc_ZeroDivisionError},
-                 {-7, PyExc_OverflowError}, {-8, PyExc_SyntaxError}, {-9, PyExc_ValueError},
-                 {-10, PyExc_SystemError}, {-11, PyExc_AttributeError}, {-12, PyExc_MemoryError},
+    struct E {
+        int code;
+        PyObject *cls;
+    };
+    E table[] = {{-1, PyExc_RuntimeError},  {-2, PyExc_IOError},         {-3, PyExc_RuntimeError},
+                 {-4, PyExc_IndexError},    {-5, PyExc_TypeError},       {-6, PyExc_ZeroDivisionError},
+                 {-7, PyExc_OverflowError}, {-8, PyExc_SyntaxError},     {-9, PyExc_ValueError},
+                 {-10, PyExc_SystemError},  {-11, PyExc_AttributeError}, {-12, PyExc_MemoryError},
                  {-13, PyExc_RuntimeError}, {0, PyExc_RuntimeError}};
     for (const E &e : table) EXPECT_EQ(qr::ErrorClassFor(e.code), e.cls) << e.code;
 
@@ -202,9 +253,10 @@ TEST_F(RuntimeProtocol, ErrorClassesAndMessages) {
     EXPECT_EQ(TakeError(), "ValueError: invalid null reference in variable 'paramDesc::vals' of type 'uint32 [4]'");
     const char *protos[] = {"incr(swig::PySwigIterator *,size_t)", "incr(swig::PySwigIterator *)", nullptr};
     EXPECT_EQ(qr::OverloadError("PySwigIterator_incr", protos), nullptr);
-    EXPECT_EQ(TakeError(), "NotImplementedError: Wrong number of arguments for overloaded function "
-                           "'PySwigIterator_incr'.\n  Possible C/C++ prototypes are:\n"
-                           "    incr(swig::PySwigIterator *,size_t)\n    incr(swig::PySwigIterator *)\n");
+    EXPECT_EQ(TakeError(),
+              "NotImplementedError: Wrong number of arguments for overloaded function "
+              "'PySwigIterator_incr'.\n  Possible C/C++ prototypes are:\n"
+              "    incr(swig::PySwigIterator *,size_t)\n    incr(swig::PySwigIterator *)\n");
 
     uint32_t v;
     PyObject *neg = PyInt_FromLong(-1);

@@ -60,8 +60,9 @@ TEST_F(RuntimeSwigObject, ReprStrAndNumberSlots) {
     SetGlobal("o", o);
     PyObject *r = Eval("(hex(o), oct(o), int(o), long(o), type(int(o)) is int, o.__repr__())");
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(Repr(r), "('804a0b0', '1001120260', 134521008, 134521008L, True, "
-                       "\"<Swig Object of type 'thing_t *' at 0x804a0b0>\")");
+    EXPECT_EQ(Repr(r),
+              "('804a0b0', '1001120260', 134521008, 134521008L, True, "
+              "\"<Swig Object of type 'thing_t *' at 0x804a0b0>\")");
     Py_DECREF(r);
     // Above 2**31 - 1 the pointer is a long, as on a 32-bit interpreter.
     SetGlobal("high", qr::NewSwigObject(reinterpret_cast<void *>(0x80000000UL), nullptr, 0));
@@ -212,6 +213,6 @@ TEST(RuntimePackedText, FitsOrRefuses) {
     EXPECT_STREQ(buf, "_b0a00408_p_Pnic");
     EXPECT_FALSE(qr::PackedText(buf, 9, &v, 4, ""));  // needs at least 10 bytes
     EXPECT_TRUE(qr::PackedText(buf, 10, &v, 4, ""));
-    EXPECT_TRUE(qr::PackedText(buf, 16, &v, 4, "_p_Pni"));   // 9 + 6 + 1
+    EXPECT_TRUE(qr::PackedText(buf, 16, &v, 4, "_p_Pni"));  // 9 + 6 + 1
     EXPECT_FALSE(qr::PackedText(buf, 16, &v, 4, "_p_Pnic"));
 }

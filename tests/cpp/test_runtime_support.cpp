@@ -23,18 +23,24 @@ swig_type_info a_types[A_N] = {
     {"_p_std__string", "std::string *|string *", nullptr, nullptr, nullptr, 0},
 };
 
-#define SELF(t) {&t, nullptr, nullptr, nullptr}
-#define FROM(t, conv) {&t, conv, nullptr, nullptr}
-#define END {nullptr, nullptr, nullptr, nullptr}
+#define SELF(t) \
+    { &t, nullptr, nullptr, nullptr }
+#define FROM(t, conv) \
+    { &t, conv, nullptr, nullptr }
+#define END \
+    { nullptr, nullptr, nullptr, nullptr }
 swig_cast_entry ac_Deep[] = {SELF(a_types[A_Deep]), END};
 swig_cast_entry ac_Exc[] = {SELF(a_types[A_Exc]), END};
 swig_cast_entry ac_Leaf[] = {SELF(a_types[A_Leaf]), FROM(a_types[A_Deep], (Up<Deep, Leaf>)), END};
 swig_cast_entry ac_Mid[] = {SELF(a_types[A_Mid]), FROM(a_types[A_Leaf], (Up<Leaf, Mid>)),
                             FROM(a_types[A_Deep], (Up<Deep, Mid>)), END};
 swig_cast_entry ac_Plain[] = {SELF(a_types[A_Plain]), END};
-swig_cast_entry ac_Root[] = {SELF(a_types[A_Root]), FROM(a_types[A_Mid], (Up<Mid, Root>)),
-                             FROM(a_types[A_Leaf], (Up<Leaf, Root>)), FROM(a_types[A_Deep], (Up<Deep, Root>)),
-                             FROM(a_types[A_RootAlias], nullptr), END};
+swig_cast_entry ac_Root[] = {SELF(a_types[A_Root]),
+                             FROM(a_types[A_Mid], (Up<Mid, Root>)),
+                             FROM(a_types[A_Leaf], (Up<Leaf, Root>)),
+                             FROM(a_types[A_Deep], (Up<Deep, Root>)),
+                             FROM(a_types[A_RootAlias], nullptr),
+                             END};
 swig_cast_entry ac_RootAlias[] = {SELF(a_types[A_RootAlias]), FROM(a_types[A_RootAlias2], nullptr),
                                   FROM(a_types[A_RootAlias3], nullptr), END};
 swig_cast_entry ac_RootAlias2[] = {SELF(a_types[A_RootAlias2]), END};
@@ -59,7 +65,7 @@ swig_cast_entry bc_Twig[] = {SELF(b_types[B_Twig]), FROM(b_types[B_Leaf], (Up<Le
 
 swig_type_info *a_initial[A_N] = {&a_types[0], &a_types[1], &a_types[2], &a_types[3], &a_types[4], &a_types[5],
                                   &a_types[6], &a_types[7], &a_types[8], &a_types[9], &a_types[10]};
-swig_cast_entry *a_casts[A_N] = {ac_Deep, ac_Exc, ac_Leaf, ac_Mid, ac_Plain, ac_Root,
+swig_cast_entry *a_casts[A_N] = {ac_Deep,      ac_Exc,        ac_Leaf,       ac_Mid,  ac_Plain, ac_Root,
                                  ac_RootAlias, ac_RootAlias2, ac_RootAlias3, ac_char, ac_string};
 swig_type_info *a_in_use[A_N + 1];
 swig_module_record rec_a = {a_in_use, A_N, nullptr, a_initial, a_casts, nullptr};

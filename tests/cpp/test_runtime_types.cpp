@@ -12,28 +12,32 @@ using namespace rtest;
 
 // The records are read by other modules in the process: fixed 64-bit layout.
 static_assert(offsetof(swig_type_info, name) == 0 && offsetof(swig_type_info, str) == 8 &&
-              offsetof(swig_type_info, dcast) == 16 && offsetof(swig_type_info, cast) == 24 &&
-              offsetof(swig_type_info, clientdata) == 32 && offsetof(swig_type_info, owndata) == 40 &&
-              sizeof(swig_type_info) == 48, "swig_type_info layout");
+                  offsetof(swig_type_info, dcast) == 16 && offsetof(swig_type_info, cast) == 24 &&
+                  offsetof(swig_type_info, clientdata) == 32 && offsetof(swig_type_info, owndata) == 40 &&
+                  sizeof(swig_type_info) == 48,
+              "swig_type_info layout");
 static_assert(offsetof(swig_cast_entry, type) == 0 && offsetof(swig_cast_entry, converter) == 8 &&
-              offsetof(swig_cast_entry, next) == 16 && offsetof(swig_cast_entry, prev) == 24 &&
-              sizeof(swig_cast_entry) == 32, "swig_cast_entry layout");
+                  offsetof(swig_cast_entry, next) == 16 && offsetof(swig_cast_entry, prev) == 24 &&
+                  sizeof(swig_cast_entry) == 32,
+              "swig_cast_entry layout");
 static_assert(offsetof(swig_module_record, types) == 0 && offsetof(swig_module_record, size) == 8 &&
-              offsetof(swig_module_record, next) == 16 && offsetof(swig_module_record, type_initial) == 24 &&
-              offsetof(swig_module_record, cast_initial) == 32 && offsetof(swig_module_record, clientdata) == 40,
+                  offsetof(swig_module_record, next) == 16 && offsetof(swig_module_record, type_initial) == 24 &&
+                  offsetof(swig_module_record, cast_initial) == 32 && offsetof(swig_module_record, clientdata) == 40,
               "swig_module_record layout");
 static_assert(offsetof(swig_class_data, klass) == 0 && offsetof(swig_class_data, newraw) == 8 &&
-              offsetof(swig_class_data, newargs) == 16 && offsetof(swig_class_data, destroy) == 24 &&
-              offsetof(swig_class_data, delargs) == 32 && offsetof(swig_class_data, implicitconv) == 36,
+                  offsetof(swig_class_data, newargs) == 16 && offsetof(swig_class_data, destroy) == 24 &&
+                  offsetof(swig_class_data, delargs) == 32 && offsetof(swig_class_data, implicitconv) == 36,
               "swig_class_data layout");
 // After the object header: 16 bytes, or 32 for the debug interpreter, whose
 // header also links every object into a list.
 constexpr size_t kHead = sizeof(PyObject);
 static_assert(offsetof(PySwigObject, ptr) == kHead && offsetof(PySwigObject, ty) == kHead + 8 &&
-              offsetof(PySwigObject, own) == kHead + 16 && offsetof(PySwigObject, next) == kHead + 24 &&
-              offsetof(PySwigObject, dead) == kHead + 32, "PySwigObject layout: shared prefix, then dead");
+                  offsetof(PySwigObject, own) == kHead + 16 && offsetof(PySwigObject, next) == kHead + 24 &&
+                  offsetof(PySwigObject, dead) == kHead + 32,
+              "PySwigObject layout: shared prefix, then dead");
 static_assert(offsetof(PySwigPacked, pack) == kHead && offsetof(PySwigPacked, ty) == kHead + 8 &&
-              offsetof(PySwigPacked, size) == kHead + 16, "PySwigPacked layout");
+                  offsetof(PySwigPacked, size) == kHead + 16,
+              "PySwigPacked layout");
 
 namespace {
 
@@ -83,8 +87,7 @@ TEST_F(RuntimeRing, FirstRecordCreatesTheSharingModuleAndBothJoinOneRing) {
 TEST_F(RuntimeRing, CastListsMergeWithoutDuplicates) {
     std::vector<swig_cast_entry *> mid = CastList(A(A_Mid));
     ASSERT_EQ(mid.size(), 3u);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NE(std::find(mid.begin(), mid.end(), &ring->a_casts[A_Mid][k]), mid.end()) << k;
+    for (int k = 0; k < 3; ++k) EXPECT_NE(std::find(mid.begin(), mid.end(), &ring->a_casts[A_Mid][k]), mid.end()) << k;
     // Root: A's five entries plus B's Stick entry; B's self and Leaf entries
     // duplicate A's and are not linked.
     std::vector<swig_cast_entry *> root = CastList(A(A_Root));
@@ -186,7 +189,11 @@ TEST_F(RuntimeConvertPtr, VirtualBasesTwoAndThreeLevelsDeep) {
     Deep deep;
     Leaf leaf;
     Stick stick;
-    struct Case { void *p; swig_type_info *from, *to; void *want; };
+    struct Case {
+        void *p;
+        swig_type_info *from, *to;
+        void *want;
+    };
     Case cases[] = {
         {&deep, A(A_Deep), A(A_Root), static_cast<Root *>(&deep)},  // three levels
         {&deep, A(A_Deep), A(A_Mid), static_cast<Mid *>(&deep)},
@@ -267,29 +274,29 @@ TEST_F(RuntimeThis, FindsTheWrappedObjectBehindEveryKindOfHolder) {
     Plain plain;
     SetGlobal("so", qr::NewSwigObject(&plain, A(A_Plain), 0));
     SetGlobal("make_obj", PyCFunction_New(&make_obj, nullptr));
-    ASSERT_TRUE(RunPy(
-        "import weakref\n"
-        "class New(object): pass\n"
-        "class Old: pass\n"
-        "class Callable(object):\n"
-        "    def __call__(self): pass\n"
-        "class Slotted(object):\n"
-        "    __slots__ = ('this',)\n"
-        "class Raising(object):\n"
-        "    __slots__ = ()\n"
-        "    def __getattr__(self, name): raise KeyError(name)\n"
-        "class Computed(object):\n"
-        "    __slots__ = ()\n"
-        "    this = property(lambda self: make_obj())\n"
-        "n = New(); n.this = so\n"
-        "o = Old(); o.this = so\n"
-        "c = Callable(); c.this = so\n"
-        "s = Slotted(); s.this = so\n"
-        "nested = New(); nested.this = n\n"
-        "proxy = weakref.proxy(n); cproxy = weakref.proxy(c)\n"
-        "gone = New(); gone.this = so; dead_proxy = weakref.proxy(gone); del gone\n"
-        "loop = New(); loop.this = loop\n"
-        "r = Raising(); empty = New(); comp = Computed()\n"));
+    ASSERT_TRUE(
+        RunPy("import weakref\n"
+              "class New(object): pass\n"
+              "class Old: pass\n"
+              "class Callable(object):\n"
+              "    def __call__(self): pass\n"
+              "class Slotted(object):\n"
+              "    __slots__ = ('this',)\n"
+              "class Raising(object):\n"
+              "    __slots__ = ()\n"
+              "    def __getattr__(self, name): raise KeyError(name)\n"
+              "class Computed(object):\n"
+              "    __slots__ = ()\n"
+              "    this = property(lambda self: make_obj())\n"
+              "n = New(); n.this = so\n"
+              "o = Old(); o.this = so\n"
+              "c = Callable(); c.this = so\n"
+              "s = Slotted(); s.this = so\n"
+              "nested = New(); nested.this = n\n"
+              "proxy = weakref.proxy(n); cproxy = weakref.proxy(c)\n"
+              "gone = New(); gone.this = so; dead_proxy = weakref.proxy(gone); del gone\n"
+              "loop = New(); loop.this = loop\n"
+              "r = Raising(); empty = New(); comp = Computed()\n"));
     PyObject *so = Global("so");
     for (const char *name : {"so", "n", "o", "c", "s", "nested", "proxy", "cproxy"})
         EXPECT_EQ(qr::GetThisObject(Global(name)), Obj(so)) << name;
@@ -332,9 +339,10 @@ TEST_F(RuntimeWrap, BareObjectsShadowInstancesAndNull) {
 }
 
 TEST_F(RuntimeWrap, OldStyleClassesAndFailingMakers) {
-    ASSERT_TRUE(RunPy("class OldCls: pass\n"
-                    "class NoNew(object):\n"
-                    "    def __new__(cls): raise RuntimeError('no')\n"));
+    ASSERT_TRUE(
+        RunPy("class OldCls: pass\n"
+              "class NoNew(object):\n"
+              "    def __new__(cls): raise RuntimeError('no')\n"));
     swig_type_info old_ty = {"_p_Old", "Old *", nullptr, nullptr, nullptr, 0};
     swig_type_info fail_ty = {"_p_Fail", "Fail *", nullptr, nullptr, nullptr, 0};
     qr::RegisterClass(&old_ty, Global("OldCls"));
@@ -394,8 +402,9 @@ PyMethodDef del_o = {"del_o", DelO, METH_O, nullptr};
 TEST_F(RuntimeRegister, ClassDataOfOldStyleClassesAndDestroyStyles) {
     SetGlobal("del_varargs", PyCFunction_New(&del_varargs, nullptr));
     SetGlobal("del_o", PyCFunction_New(&del_o, nullptr));
-    ASSERT_TRUE(RunPy("class OldReg:\n    __swig_destroy__ = del_o\n"
-                    "class NewReg(object):\n    __swig_destroy__ = del_varargs\n"));
+    ASSERT_TRUE(
+        RunPy("class OldReg:\n    __swig_destroy__ = del_o\n"
+              "class NewReg(object):\n    __swig_destroy__ = del_varargs\n"));
     swig_class_data *old = qr::MakeClassData(Global("OldReg"));
     EXPECT_EQ(old->newraw, nullptr);
     EXPECT_EQ(old->newargs, Global("OldReg"));

@@ -20,7 +20,7 @@ int SetValue(PyObject *v) {
     return 0;
 }
 PyObject *GetNothing() { return nullptr; }  // no value and no error
-int SetRefused(PyObject *) { return 1; }   // failure without an error
+int SetRefused(PyObject *) { return 1; }    // failure without an error
 PyObject *GetRaises() {
     PyErr_SetString(PyExc_KeyError, "getter");
     return nullptr;
@@ -50,7 +50,9 @@ TEST_F(RuntimeVarLink, ReadWriteAndErrors) {
     ASSERT_TRUE(RunPy("assert cv.value == 6\ncv.value = 9\n"));
     EXPECT_EQ(g_value, 9);
 
-    struct E { const char *code, *error; };
+    struct E {
+        const char *code, *error;
+    };
     E errors[] = {
         {"cv.missing", "NameError: Unknown C global variable"},
         {"cv.quiet", "NameError: Unknown C global variable"},

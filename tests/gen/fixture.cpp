@@ -19,7 +19,9 @@ int Polygon::GetKind() const { return KIND_ANGULAR; }
 
 Square::Square() : side_(1), name_("unit") { ++shapes; }
 Square::Square(uint32 side, std::string const &name) : side_(side), name_(name) { ++shapes; }
-Square::Square(Square const &other) : Shape(), Polygon(), Named(), side_(other.side_), name_(other.name_ + " copy") { ++shapes; }
+Square::Square(Square const &other) : Shape(), Polygon(), Named(), side_(other.side_), name_(other.name_ + " copy") {
+    ++shapes;
+}
 Square::~Square() { --shapes; }
 std::string Square::Describe() {
     std::ostringstream s;
@@ -49,9 +51,7 @@ void Square::SetSide(uint32 side) {
     side_ = side;
 }
 uint32 Square::GetSide() const { return side_; }
-void Square::Scale(uint32 factor, bool round, int32 offset) {
-    side_ = side_ * factor + (round ? 0 : 1) + offset;
-}
+void Square::Scale(uint32 factor, bool round, int32 offset) { side_ = side_ * factor + (round ? 0 : 1) + offset; }
 std::string Square::Join(std::vector<std::string> const &parts, std::string sep) {
     std::string out;
     for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
@@ -91,8 +91,19 @@ const uint32 Record::LIMIT = 4294967295u;
 Point Record::Corner = {1, 2};
 char const *Record::Names[3] = {"one", "two", "three"};
 Record::Record()
-    : count(0), size(0), big(0), delta(0), enabled(false), flag(0), letter('a'), code{},
-      origin{0, 0}, link(nullptr), slots{1, 2, 3, 4}, colour(GREEN), fixed(7) {
+    : count(0),
+      size(0),
+      big(0),
+      delta(0),
+      enabled(false),
+      flag(0),
+      letter('a'),
+      code{},
+      origin{0, 0},
+      link(nullptr),
+      slots{1, 2, 3, 4},
+      colour(GREEN),
+      fixed(7) {
     ++instances;
 }
 

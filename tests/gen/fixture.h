@@ -22,6 +22,7 @@ public:
     explicit Error(const std::string &message);
     const char *what() const noexcept override;
     std::string GetText() const;
+
 private:
     std::string text_;
 };
@@ -68,12 +69,12 @@ public:
     FX_THROWS void SetSide(uint32 side);
     uint32 GetSide() const;
     void Scale(uint32 factor, bool round = true, int32 offset = 0);
-    std::string Join(std::vector< std::string > const &parts, std::string sep);
-    uint64 Sum(std::vector< uint64 > const &values);
-    std::vector< std::string > Words();
+    std::string Join(std::vector<std::string> const &parts, std::string sep);
+    uint64 Sum(std::vector<uint64> const &values);
+    std::vector<std::string> Words();
     // The square's own label list, by pointer (borrowed).
-    std::vector< std::string > *Labels();
-    std::vector< Shape * > Pieces();
+    std::vector<std::string> *Labels();
+    std::vector<Shape *> Pieces();
     QC_BORROWED static Square *Largest();
     QC_OWNED static Square *Make(uint32 side);
     std::string Pick(Shape *shape);
@@ -85,10 +86,11 @@ public:
     // The same objects under a name of their own (no class, no casts).
     QC_RESULT_NAME("Square") QC_BORROWED static Square *Unnamed();
     std::string Measure(QC_NAME("Square") Square const &other);
+
 private:
     uint32 side_;
     std::string name_;
-    std::vector< std::string > labels_;
+    std::vector<std::string> labels_;
 };
 
 // Three virtual levels below Shape: Area's facts come from Shape.
