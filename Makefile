@@ -49,7 +49,8 @@ bench: deps
 	@bash bench/deps.sh
 	@cmake -S . -B $(BUILD) -DPYTHON2=$(PY2) -DQORCTL_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS) --target qorctl_bench
-	@$(PY2) bench/run.py --build $(BUILD) $(BENCH_ARGS)
+	@QORCTL_STATE=$(abspath $(BUILD))/bench-state.db QORCTL_CONFIG=$(abspath $(BUILD))/bench-host.conf \
+		$(PY2) bench/run.py --build $(BUILD) $(BENCH_ARGS)
 
 # The library's own cost of a getter, a branch listing and a setter
 # transaction, against the same calls on trivial objects, on a live state in
