@@ -42,7 +42,7 @@ public:
     // The multipath plugins that claim devices ("NMP", "HPP").
     HC_THROWS virtual bool IsValidPsaPluginName(std::string name) = 0;
     HC_THROWS virtual std::vector<std::string> GetPsaPluginNames() = 0;
-    // By runtime name ("vmhba2:C0:T1:L12") or path identifier.
+    // By runtime name ("qhba2:C0:T1:L12") or path identifier.
     HC_THROWS virtual HostCtl::Storage::ScsiPath *GetPathByName(std::string const &name) = 0;
 
 protected:

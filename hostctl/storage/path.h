@@ -30,7 +30,7 @@ public:
 
     // "<adapter uid>-<target uid>-<device uid>".
     HC_THROWS virtual std::string GetIdentifier() = 0;
-    // "vmhba2:C0:T1:L12".
+    // "qhba2:C0:T1:L12".
     HC_THROWS virtual std::string GetRuntimeName() = 0;
     HC_THROWS virtual std::string GetAdapterIdentifier() = 0;
     HC_THROWS virtual std::string GetTargetIdentifier() = 0;

@@ -407,13 +407,13 @@ void Apply(std::string const &path, Parsed const &parsed, Store::Txn &txn) {
                 }
             }
             for (auto const &f : e.fields) {
-                Store::FieldSpec const *spec = nullptr;
+                Store::FieldSpec const *field = nullptr;
                 for (Store::FieldSpec const &s : kind.fields)
-                    if (s.name == f.first) spec = &s;
-                if (!spec || (kind.fixed && !spec->settable))
+                    if (s.name == f.first) field = &s;
+                if (!field || (kind.fixed && !field->settable))
                     bad(kind.what + " " + e.id + " has no settable field " + f.first);
-                if (spec->isText != f.second.isText)
-                    bad("field " + f.first + " of " + e.id + " is " + (spec->isText ? "a text" : "a number"));
+                if (field->isText != f.second.isText)
+                    bad("field " + f.first + " of " + e.id + " is " + (field->isText ? "a text" : "a number"));
                 object.rec.Set(f.first, f.second);
             }
             if (kind.fixed)

@@ -28,13 +28,13 @@ struct AdapterSeed {
 };
 
 AdapterSeed const kAdapters[] = {
-    {"vmhba0", "parallel", "mptspi", "Ultra320 SCSI controller", "pscsi.vmhba0"},
-    {"vmhba1", "sas", "sas3hba", "12Gb/s SAS HBA", "sas.500605b00a2c3f40"},
-    {"vmhba2", "fc", "fchba", "32Gb FC HBA port 1", "fc.20000024ff3c1a2e:21000024ff3c1a2e"},
-    {"vmhba3", "fc", "fchba", "32Gb FC HBA port 2", "fc.20000024ff3c1a2f:21000024ff3c1a2f"},
-    {"vmhba32", "usb", "usbstor", "USB storage controller", "usb.vmhba32"},
-    {"vmhba33", "block", "nvmeblk", "NVMe controller", "block.vmhba33"},
-    {"vmhba64", "iscsi", "iscsisw", "Software iSCSI adapter", "iqn.1998-01.net.qorsim:host-1-4a7c"},
+    {"qhba0", "parallel", "mptspi", "Ultra320 SCSI controller", "pscsi.qhba0"},
+    {"qhba1", "sas", "sas3hba", "12Gb/s SAS HBA", "sas.500605b00a2c3f40"},
+    {"qhba2", "fc", "fchba", "32Gb FC HBA port 1", "fc.20000024ff3c1a2e:21000024ff3c1a2e"},
+    {"qhba3", "fc", "fchba", "32Gb FC HBA port 2", "fc.20000024ff3c1a2f:21000024ff3c1a2f"},
+    {"qhba32", "usb", "usbstor", "USB storage controller", "usb.qhba32"},
+    {"qhba33", "block", "nvmeblk", "NVMe controller", "block.qhba33"},
+    {"qhba64", "iscsi", "iscsisw", "Software iSCSI adapter", "iqn.1998-01.net.qorsim:host-1-4a7c"},
 };
 
 struct DeviceSeed {
@@ -49,8 +49,8 @@ struct DeviceSeed {
 };
 
 DeviceSeed const kDevices[] = {
-    {"mpx.vmhba0:C0:T0:L0", Lun::LUN_TYPE_DISK, "QSIM", "Virtual disk", "1.0", 2, 83886080, 512, true, false, false,
-     true, 32, "NMP", "vml.0000000000766d686261303a303a30", "QSIM00000001", "Local QSIM Disk (mpx.vmhba0:C0:T0:L0)"},
+    {"mpx.qhba0:C0:T0:L0", Lun::LUN_TYPE_DISK, "QSIM", "Virtual disk", "1.0", 2, 83886080, 512, true, false, false,
+     true, 32, "NMP", "vml.0000000000766d686261303a303a30", "QSIM00000001", "Local QSIM Disk (mpx.qhba0:C0:T0:L0)"},
     {"naa.5000c500a1b2c3d4", Lun::LUN_TYPE_DISK, "QSIM", "SAS SSD 960G", "B02A", 6, 1875385008, 512, true, true, false,
      true, 254, "NMP", "vml.02000000005000c500a1b2c3d4", "S3Z9NB0K100201", "Local QSIM Disk (naa.5000c500a1b2c3d4)"},
     {"t10.ATA_____QSIM_SATA_2TB______________________WD2T0001", Lun::LUN_TYPE_DISK, "ATA", "QSIM SATA 2TB", "80.0", 6,
@@ -68,11 +68,11 @@ DeviceSeed const kDevices[] = {
     {"naa.6001405abcdef0123456789abcdef012", Lun::LUN_TYPE_DISK, "LIOSIM", "iblock", "4.0", 6, 1073741824, 512, false,
      false, false, false, 128, "NMP", "vml.02000000006001405abcdef0123456789abcdef012696269", "abcdef0123456789",
      "LIOSIM iSCSI Disk (naa.6001405abcdef0123456789abcdef012)"},
-    {"mpx.vmhba32:C0:T0:L0", Lun::LUN_TYPE_DISK, "USBSIM", "Flash Drive", "1100", 2, 60437492, 512, true, false, true,
+    {"mpx.qhba32:C0:T0:L0", Lun::LUN_TYPE_DISK, "USBSIM", "Flash Drive", "1100", 2, 60437492, 512, true, false, true,
      false, 1, "NMP", "vml.0000000000766d68626133323a303a30", "4C530001",
-     "Local USB Direct-Access (mpx.vmhba32:C0:T0:L0)"},
-    {"mpx.vmhba32:C0:T1:L0", Lun::LUN_TYPE_CDROM, "USBSIM", "DVD-RW Drive", "1.02", 5, 0, 2048, true, false, true,
-     false, 1, "NMP", "vml.0005000000766d68626133323a313a30", "DVD00001", "Local USB CD-ROM (mpx.vmhba32:C0:T1:L0)"},
+     "Local USB Direct-Access (mpx.qhba32:C0:T0:L0)"},
+    {"mpx.qhba32:C0:T1:L0", Lun::LUN_TYPE_CDROM, "USBSIM", "DVD-RW Drive", "1.02", 5, 0, 2048, true, false, true, false,
+     1, "NMP", "vml.0005000000766d68626133323a313a30", "DVD00001", "Local USB CD-ROM (mpx.qhba32:C0:T1:L0)"},
 };
 
 struct PathSeed {
@@ -83,29 +83,29 @@ struct PathSeed {
 };
 
 PathSeed const kPaths[] = {
-    {"mpx.vmhba0:C0:T0:L0", "vmhba0", 0, 0, 0, "pscsi.0:0", ScsiPath::PATH_STATE_ACTIVE},
-    {"naa.5000c500a1b2c3d4", "vmhba1", 0, 4, 0, "sas.5000c500a1b2c3d5", ScsiPath::PATH_STATE_ACTIVE},
-    {"t10.ATA_____QSIM_SATA_2TB______________________WD2T0001", "vmhba1", 0, 5, 0, "sas.500605b00a2c3f45",
+    {"mpx.qhba0:C0:T0:L0", "qhba0", 0, 0, 0, "pscsi.0:0", ScsiPath::PATH_STATE_ACTIVE},
+    {"naa.5000c500a1b2c3d4", "qhba1", 0, 4, 0, "sas.5000c500a1b2c3d5", ScsiPath::PATH_STATE_ACTIVE},
+    {"t10.ATA_____QSIM_SATA_2TB______________________WD2T0001", "qhba1", 0, 5, 0, "sas.500605b00a2c3f45",
      ScsiPath::PATH_STATE_ACTIVE},
-    {"eui.0025385b71b0f1e2", "vmhba33", 0, 0, 0, "block.0", ScsiPath::PATH_STATE_ACTIVE},
-    {"naa.600a098038303053453f463045727a6b", "vmhba2", 0, 0, 12, "fc.200a00a098c81f20:200b00a098c81f20",
+    {"eui.0025385b71b0f1e2", "qhba33", 0, 0, 0, "block.0", ScsiPath::PATH_STATE_ACTIVE},
+    {"naa.600a098038303053453f463045727a6b", "qhba2", 0, 0, 12, "fc.200a00a098c81f20:200b00a098c81f20",
      ScsiPath::PATH_STATE_ACTIVE},
-    {"naa.600a098038303053453f463045727a6b", "vmhba2", 0, 1, 12, "fc.200a00a098c81f20:200c00a098c81f20",
+    {"naa.600a098038303053453f463045727a6b", "qhba2", 0, 1, 12, "fc.200a00a098c81f20:200c00a098c81f20",
      ScsiPath::PATH_STATE_STANDBY},
-    {"naa.600a098038303053453f463045727a6b", "vmhba3", 0, 0, 12, "fc.200a00a098c81f20:200d00a098c81f20",
+    {"naa.600a098038303053453f463045727a6b", "qhba3", 0, 0, 12, "fc.200a00a098c81f20:200d00a098c81f20",
      ScsiPath::PATH_STATE_ACTIVE},
-    {"naa.600a098038303053453f463045727a6b", "vmhba3", 0, 1, 12, "fc.200a00a098c81f20:200e00a098c81f20",
+    {"naa.600a098038303053453f463045727a6b", "qhba3", 0, 1, 12, "fc.200a00a098c81f20:200e00a098c81f20",
      ScsiPath::PATH_STATE_STANDBY},
-    {"naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2", "vmhba2", 0, 2, 3, "fc.50060160c7e00f11:5006016047e00f11",
+    {"naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2", "qhba2", 0, 2, 3, "fc.50060160c7e00f11:5006016047e00f11",
      ScsiPath::PATH_STATE_ACTIVE},
-    {"naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2", "vmhba3", 0, 2, 3, "fc.50060160c7e00f11:5006016847e00f11",
+    {"naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2", "qhba3", 0, 2, 3, "fc.50060160c7e00f11:5006016847e00f11",
      ScsiPath::PATH_STATE_DEAD},
-    {"naa.6001405abcdef0123456789abcdef012", "vmhba64", 0, 0, 0, "iqn.2003-01.org.liosim:array1,t,1",
+    {"naa.6001405abcdef0123456789abcdef012", "qhba64", 0, 0, 0, "iqn.2003-01.org.liosim:array1,t,1",
      ScsiPath::PATH_STATE_ACTIVE},
-    {"naa.6001405abcdef0123456789abcdef012", "vmhba64", 0, 1, 0, "iqn.2003-01.org.liosim:array1,t,2",
+    {"naa.6001405abcdef0123456789abcdef012", "qhba64", 0, 1, 0, "iqn.2003-01.org.liosim:array1,t,2",
      ScsiPath::PATH_STATE_ACTIVE},
-    {"mpx.vmhba32:C0:T0:L0", "vmhba32", 0, 0, 0, "usb.0:0", ScsiPath::PATH_STATE_ACTIVE},
-    {"mpx.vmhba32:C0:T1:L0", "vmhba32", 0, 1, 0, "usb.0:1", ScsiPath::PATH_STATE_ACTIVE},
+    {"mpx.qhba32:C0:T0:L0", "qhba32", 0, 0, 0, "usb.0:0", ScsiPath::PATH_STATE_ACTIVE},
+    {"mpx.qhba32:C0:T1:L0", "qhba32", 0, 1, 0, "usb.0:1", ScsiPath::PATH_STATE_ACTIVE},
 };
 
 std::string RuntimeName(PathSeed const &p) {

@@ -1,9 +1,9 @@
 // The storage area of the simulated host: its kinds in the host's object
 // store, and this process's snapshots of the devices and paths it reached.
 //
-// Kinds: "storage.adapter" (id "vmhba2"), "storage.device" (id: the device's
+// Kinds: "storage.adapter" (id "qhba2"), "storage.device" (id: the device's
 // identifier, "naa.600a0980..."), "storage.path" (id: the runtime name,
-// "vmhba2:C0:T1:L12"; owned by its device). All three come from the seed;
+// "qhba2:C0:T1:L12"; owned by its device). All three come from the seed;
 // scripts change a device's display name and turn paths off and on, and a
 // device with no usable path may be removed (StorageInfo::DeleteLunState),
 // until the next boot finds it again.

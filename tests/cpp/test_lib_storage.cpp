@@ -21,7 +21,7 @@ using QorCtl::Store::Txn;
 namespace {
 
 char const kFc[] = "naa.600a098038303053453f463045727a6b";
-char const kLocal[] = "mpx.vmhba0:C0:T0:L0";
+char const kLocal[] = "mpx.qhba0:C0:T0:L0";
 
 HostCtl::Storage::StorageInfo *Root() { return HostCtl::HostFactory::GetHost()->GetStorageInfo(); }
 
@@ -79,7 +79,7 @@ TEST_F(LibStorage, StoreRulesHoldForEveryWriter) {
         {"long", rename(kLocal, std::string(300, 'x')), "too long"},
         {"off=2",
          [](Txn &txn) {
-             Object o = txn.Get(QorCtl::Storage::kPathKind, "vmhba2:C0:T0:L12");
+             Object o = txn.Get(QorCtl::Storage::kPathKind, "qhba2:C0:T0:L12");
              o.rec.Set("off", int64_t(2));
              txn.Update(o);
          },
@@ -99,7 +99,7 @@ TEST_F(LibStorage, StoreRulesHoldForEveryWriter) {
     }
     Root()->GetLuns(true);
     EXPECT_EQ(Root()->GetDeviceByName(kFc)->GetDisplayName(), fcName);
-    EXPECT_EQ(Root()->GetPathByName("vmhba2:C0:T0:L12")->GetState(), ScsiPath::PATH_STATE_ACTIVE);
+    EXPECT_EQ(Root()->GetPathByName("qhba2:C0:T0:L12")->GetState(), ScsiPath::PATH_STATE_ACTIVE);
 }
 
 TEST_F(LibStorage, DevicesAddedAndRemovedByAnotherProcessShowAfterARescan) {
@@ -113,8 +113,8 @@ TEST_F(LibStorage, DevicesAddedAndRemovedByAnotherProcessShowAfterARescan) {
                       d.id = "naa.6001405abcdef0123456789abcdef099";
                       d.rec.Set("displayName", "new iSCSI disk").Set("uids", "");
                       txn.Insert(d);
-                      Object p = txn.Get(QorCtl::Storage::kPathKind, "vmhba64:C0:T0:L0");
-                      p.id = "vmhba64:C0:T0:L1";
+                      Object p = txn.Get(QorCtl::Storage::kPathKind, "qhba64:C0:T0:L0");
+                      p.id = "qhba64:C0:T0:L1";
                       p.rec.Set("device", d.id).Set("lun", int64_t(1));
                       txn.Insert(p);
                   });
@@ -126,12 +126,12 @@ TEST_F(LibStorage, DevicesAddedAndRemovedByAnotherProcessShowAfterARescan) {
     EXPECT_EQ(after.back(), "naa.6001405abcdef0123456789abcdef099");
     Lun *added = Root()->GetDeviceByName("new iSCSI disk");
     ASSERT_EQ(added->GetPaths().size(), 1u);
-    EXPECT_EQ(added->GetPaths()[0]->GetRuntimeName(), "vmhba64:C0:T0:L1");
+    EXPECT_EQ(added->GetPaths()[0]->GetRuntimeName(), "qhba64:C0:T0:L1");
 
     // Another process turns the new disk's path off and removes it.
     ASSERT_EQ(InChild([] {
                   HostCtl::Storage::StorageInfo *root = HostCtl::HostFactory::GetHost()->GetStorageInfo();
-                  root->GetPathByName("vmhba64:C0:T0:L1")->SetState(ScsiPath::PATH_STATE_OFF);
+                  root->GetPathByName("qhba64:C0:T0:L1")->SetState(ScsiPath::PATH_STATE_OFF);
                   root->DeleteLunState("new iSCSI disk");
               }),
               0);
@@ -147,7 +147,7 @@ TEST_F(LibStorage, ConfigurationKeepsNamesAndPathStatesOnly) {
     std::string conf = dir_ + "/host.conf";
     Host()->SetConfigFile(conf);
     Root()->GetDeviceByName(kLocal)->SetDisplayName("boot disk");
-    Root()->GetPathByName("vmhba3:C0:T0:L12")->SetState(ScsiPath::PATH_STATE_OFF);
+    Root()->GetPathByName("qhba3:C0:T0:L12")->SetState(ScsiPath::PATH_STATE_OFF);
     Host()->SaveConfig();
     std::ifstream in(conf);
     std::stringstream text;
@@ -156,11 +156,11 @@ TEST_F(LibStorage, ConfigurationKeepsNamesAndPathStatesOnly) {
     storage = storage.substr(0, std::min(storage.find("\n["), storage.find("\nchecksum")) + 1);
     EXPECT_EQ(storage,
               "[storage]\n"
-              "storage.device \"mpx.vmhba0:C0:T0:L0\" displayName=\"boot disk\" userName=1\n"
-              "storage.path \"vmhba3:C0:T0:L12\" off=1\n");
+              "storage.device \"mpx.qhba0:C0:T0:L0\" displayName=\"boot disk\" userName=1\n"
+              "storage.path \"qhba3:C0:T0:L12\" off=1\n");
     Host()->Reboot();
     EXPECT_EQ(Root()->GetDeviceByName("boot disk")->GetIdentifier(), kLocal);
-    EXPECT_EQ(Root()->GetPathByName("vmhba3:C0:T0:L12")->GetState(), ScsiPath::PATH_STATE_OFF);
+    EXPECT_EQ(Root()->GetPathByName("qhba3:C0:T0:L12")->GetState(), ScsiPath::PATH_STATE_OFF);
     // The seed is the same on every boot: SMART data included.
     HostCtl::Storage::SmartStats a = Root()->GetDeviceByName(kLocal)->GetSmartStats();
     Host()->SetConfigFile("");
@@ -168,5 +168,5 @@ TEST_F(LibStorage, ConfigurationKeepsNamesAndPathStatesOnly) {
     HostCtl::Storage::SmartStats b = Root()->GetDeviceByName(kLocal)->GetSmartStats();
     for (int i = 0; i < HostCtl::Storage::SMART_STAT_MAX_PARAM; ++i)
         EXPECT_EQ(a.params[i].value, b.params[i].value) << i;
-    EXPECT_EQ(Root()->GetDeviceByName(kLocal)->GetDisplayName(), "Local QSIM Disk (mpx.vmhba0:C0:T0:L0)");
+    EXPECT_EQ(Root()->GetDeviceByName(kLocal)->GetDisplayName(), "Local QSIM Disk (mpx.qhba0:C0:T0:L0)");
 }

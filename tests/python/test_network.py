@@ -409,9 +409,9 @@ class HostSettings(NetTestCase):
         self.assertTrue(Q.NetworkInfo_IsQorIpv6GlobalRouterAdvEnabled(net))
         Q.NetworkInfo_SetQorIpv6GlobalRouterAdvEnabled(net, False, "defaultTcpipStack")
         self.assertFalse(net.IsQorIpv6GlobalRouterAdvEnabled("defaultTcpipStack"))
-        self.refused("No network stack instance \"vmotion\"", net.IsQorIpv6GlobalRouterAdvEnabled,
-                     "vmotion")
-        self.refused("No network stack instance", net.GetNetstackInstanceState, "vmotion")
+        self.refused("No network stack instance \"migrationStack\"", net.IsQorIpv6GlobalRouterAdvEnabled,
+                     "migrationStack")
+        self.refused("No network stack instance", net.GetNetstackInstanceState, "migrationStack")
         self.assertEqual(net.GetNetstackInstanceState("defaultTcpipStack"), 1)
         self.assertEqual(in_child("n = qorctl.HostFactory.GetHost().GetNetworkInfo()\n"
                                   "print n.IsCosIpv6Enabled(), n.GetQorIpv6Enabled(), "

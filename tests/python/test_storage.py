@@ -13,8 +13,8 @@ import qorctl
 
 FC_DISK = "naa.600a098038303053453f463045727a6b"
 HALF_DEAD = "naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2"
-LOCAL = "mpx.vmhba0:C0:T0:L0"
-CDROM = "mpx.vmhba32:C0:T1:L0"
+LOCAL = "mpx.qhba0:C0:T0:L0"
+CDROM = "mpx.qhba32:C0:T1:L0"
 LAUNCHER = os.path.join(os.environ.get("QORCTL_BUILD") or os.path.dirname(
     os.path.dirname(os.path.abspath(qorctl.__file__))), "bin", "qorctl")
 
@@ -70,7 +70,7 @@ class Bindings(unittest.TestCase):
     def test_unrelated_classes_refuse_each_other(self):
         impl = qorctl.StorageInfoImpl()
         lun_impl = qorctl.LunImpl(FC_DISK)
-        path_impl = qorctl.ScsiPathImpl.GetPath("vmhba2:C0:T0:L12")
+        path_impl = qorctl.ScsiPathImpl.GetPath("qhba2:C0:T0:L12")
         cases = [(Q.StorageInfo_GetLuns, impl, "StorageInfo_GetLuns",
                   "HostCtl::Storage::StorageInfo *"),
                  (Q.StorageInfoImpl_GetLuns, root(), "StorageInfoImpl_GetLuns",
@@ -80,7 +80,7 @@ class Bindings(unittest.TestCase):
                   "HostCtl::Storage::ScsiPath *"),
                  # The interface names its result without namespace: a
                  # descriptor of its own, not a Lun.
-                 (Q.Lun_GetIdentifier, root().GetPathByName("vmhba2:C0:T0:L12").GetDevice(),
+                 (Q.Lun_GetIdentifier, root().GetPathByName("qhba2:C0:T0:L12").GetDevice(),
                   "Lun_GetIdentifier", "HostCtl::Storage::Lun *")]
         for func, obj, name, ctype in cases:
             with self.assertRaises(TypeError) as e:
@@ -90,7 +90,7 @@ class Bindings(unittest.TestCase):
         # The implementation classes answer for themselves and as the library root.
         self.assertEqual(path_impl.GetDevice().GetIdentifier(), FC_DISK)
         self.assertEqual(Q.QorCtlObject_GetName(lun_impl), FC_DISK)
-        self.assertEqual(Q.HostCtlObject_GetName(path_impl), "vmhba2:C0:T0:L12")
+        self.assertEqual(Q.HostCtlObject_GetName(path_impl), "qhba2:C0:T0:L12")
 
     def test_overloads_and_defaults(self):
         self.assertEqual([d.GetIdentifier() for d in root().GetLuns()],
@@ -157,7 +157,7 @@ class Bindings(unittest.TestCase):
         self.assertEqual([n.GetSource() for n in names], [0x80, 0x83])
         self.assertEqual(qorctl.DurableName(names[1]).GetStringData(), LOCAL)
         table = [("naa.600a0980", True, True, 1, "yes"), ("t10.ATA_X", True, True, 2, "maybe"),
-                 ("mpx.vmhba0:C0:T0:L0", False, False, 0, "no"),
+                 ("mpx.qhba0:C0:T0:L0", False, False, 0, "no"),
                  ("vml.0200", False, True, 0, "no"), ("weird", False, False, 3, "unknown")]
         for uid, unique, persist, corr, text in table:
             u = qorctl.DeviceUidImpl(uid)
@@ -267,7 +267,7 @@ class Consistency(unittest.TestCase):
         # Naming the device again gives back the host's name, unless another
         # device has taken it meanwhile.
         impl = qorctl.LunImpl.GetLun(LOCAL)
-        seeded = "Local QSIM Disk (mpx.vmhba0:C0:T0:L0)"
+        seeded = "Local QSIM Disk (mpx.qhba0:C0:T0:L0)"
         root().GetDeviceByName(FC_DISK).SetDisplayName(seeded)
         with self.assertRaises(qorctl.HostCtlException):
             impl.NameDevice()
@@ -363,7 +363,7 @@ class AcrossProcesses(unittest.TestCase):
         self.assertEqual(fc.GetDisplayName(), old)   # the snapshot until a rescan
         rescan()
         self.assertEqual(fc.GetDisplayName(), "array lun 12")
-        status, out, err = cli("storage", "path", "set", "vmhba2:C0:T0:L12", "off")
+        status, out, err = cli("storage", "path", "set", "qhba2:C0:T0:L12", "off")
         self.assertEqual(status, 0, err)
         fc.Refresh()
         self.assertEqual(fc.GetPaths()[0].GetStateString(), "off")
@@ -429,8 +429,8 @@ class Tool(unittest.TestCase):
 
     def test_changes_exit_codes_and_saving(self):
         table = [(("storage", "device", "show", "nonesuch"), 3),
-                 (("storage", "path", "set", "vmhba9:C0:T0:L0", "off"), 3),
-                 (("storage", "path", "set", "vmhba2:C0:T0:L12", "dead"), 2),
+                 (("storage", "path", "set", "qhba9:C0:T0:L0", "off"), 3),
+                 (("storage", "path", "set", "qhba2:C0:T0:L12", "dead"), 2),
                  (("storage", "device", "set", LOCAL, "--display-name",
                    root().GetDeviceByName(FC_DISK).GetDisplayName()), 4),
                  (("storage", "device", "set", LOCAL), 2)]
@@ -439,15 +439,15 @@ class Tool(unittest.TestCase):
             self.assertEqual((status, out), (expected, ""), (args, err))
             self.assertTrue(err.startswith("qorctl: error: ") and err.count("\n") == 1, err)
         self.assertFalse(os.path.exists(self.config))
-        data = json.loads(cli("--json", "storage", "path", "set", "vmhba3:C0:T2:L3", "off")[1])
+        data = json.loads(cli("--json", "storage", "path", "set", "qhba3:C0:T2:L3", "off")[1])
         self.assertEqual((data["old"], data["state"], data["device_status"]),
                          ("dead", "off", "on"))
-        status, out, err = cli("storage", "path", "set", "vmhba2:C0:T2:L3", "off")
+        status, out, err = cli("storage", "path", "set", "qhba2:C0:T2:L3", "off")
         self.assertEqual(status, 0, err)
         self.assertIn("%s: on -> off" % HALF_DEAD, out)
         self.assertEqual(cli("storage", "device", "set", LOCAL, "--display-name", "boot")[0], 0)
         text = open(self.config).read()
-        self.assertIn('storage.path "vmhba2:C0:T2:L3" off=1', text)
+        self.assertIn('storage.path "qhba2:C0:T2:L3" off=1', text)
         self.assertIn('displayName="boot" userName=1', text)
         # What was saved is what the host boots with.
         self.assertEqual(cli("reboot")[0], 0)
