@@ -97,18 +97,10 @@ std::string CheckOption(Store::Txn &, Store::Object const &object) {
     return CheckInt(o, o.intValue);
 }
 
-Store::FieldSpec Int(char const *name, bool settable = false) {
-    Store::FieldSpec f;
-    f.name = name;
-    f.settable = settable;
-    return f;
-}
+Store::FieldSpec Int(char const *name, bool settable = false) { return Store::FieldSpec::Int(name, settable); }
 
 Store::FieldSpec Text(char const *name, bool settable = false, char const *ref = "") {
-    Store::FieldSpec f = Int(name, settable);
-    f.isText = true;
-    f.refKind = ref;
-    return f;
+    return Store::FieldSpec::Text(name, settable, ref);
 }
 
 void RefreshSnapshots();

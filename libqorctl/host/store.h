@@ -73,6 +73,12 @@ struct FieldSpec {
     // none). The store refuses a write naming a missing object and the
     // removal of an object still named by another.
     std::string refKind;
+
+    // An integer field, and a text field (a reference when refKind is given).
+    static FieldSpec Int(char const *name, bool settable) { return FieldSpec{name, false, settable, ""}; }
+    static FieldSpec Text(char const *name, bool settable, char const *refKind = "") {
+        return FieldSpec{name, true, settable, refKind};
+    }
 };
 
 class Txn;

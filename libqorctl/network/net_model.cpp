@@ -303,18 +303,10 @@ std::string CheckMac(Store::Txn &, Store::Object const &o) {
     return std::string();
 }
 
-Store::FieldSpec Int(char const *name, bool settable = true) {
-    Store::FieldSpec f;
-    f.name = name;
-    f.settable = settable;
-    return f;
-}
+Store::FieldSpec Int(char const *name, bool settable = true) { return Store::FieldSpec::Int(name, settable); }
 
 Store::FieldSpec Text(char const *name, bool settable = true, char const *ref = "") {
-    Store::FieldSpec f = Int(name, settable);
-    f.isText = true;
-    f.refKind = ref;
-    return f;
+    return Store::FieldSpec::Text(name, settable, ref);
 }
 
 struct SeedPnic {

@@ -212,18 +212,10 @@ std::string CheckPath(Store::Txn &, Store::Object const &o) {
     return std::string();
 }
 
-Store::FieldSpec Int(char const *name, bool settable = false) {
-    Store::FieldSpec f;
-    f.name = name;
-    f.settable = settable;
-    return f;
-}
+Store::FieldSpec Int(char const *name, bool settable = false) { return Store::FieldSpec::Int(name, settable); }
 
 Store::FieldSpec Text(char const *name, bool settable = false, char const *ref = "") {
-    Store::FieldSpec f = Int(name, settable);
-    f.isText = true;
-    f.refKind = ref;
-    return f;
+    return Store::FieldSpec::Text(name, settable, ref);
 }
 
 void RefreshSnapshots() {
