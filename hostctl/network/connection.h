@@ -27,17 +27,17 @@ public:
     enum { CONN_TYPE_NONE = 0, CONN_TYPE_PG = 1, CONN_TYPE_DVP = 2, CONN_TYPE_OPAQUE_NET = 3 };
 
     // The switch the connection point belongs to.
-    HC_THROWS virtual std::string GetPortsetName() = 0;
-    HC_THROWS virtual HostCtl::Network::Portset *GetPortset() = 0;
+    virtual std::string GetPortsetName() = 0;
+    virtual HostCtl::Network::Portset *GetPortset() = 0;
     // Renames the connection point; the new name follows the host's rules
     // for network object names and is not in use.
-    HC_THROWS virtual void SetName(std::string const &name) = 0;
+    virtual void SetName(std::string const &name) = 0;
     // True when a host interface is attached; the second form also lists
     // the interfaces' names in users (replacing what it held).
-    HC_THROWS virtual bool IsInUse() = 0;
-    HC_THROWS virtual bool IsInUse(std::vector<std::string> &users) = 0;
+    virtual bool IsInUse() = 0;
+    virtual bool IsInUse(std::vector<std::string> &users) = 0;
     // Still present on the host.
-    HC_THROWS virtual bool IsValid() = 0;
+    virtual bool IsValid() = 0;
     virtual int GetType() = 0;
     virtual std::string GetPortGroupName() = 0;
 };

@@ -29,63 +29,62 @@ public:
     // Values of GetType().
     enum { INTERFACE_TYPE_VSWIF = 0, INTERFACE_TYPE_QORNIC = 1 };
 
-    HC_THROWS virtual std::string GetInterfaceName() = 0;
+    virtual std::string GetInterfaceName() = 0;
     virtual int GetType() = 0;
-    HC_THROWS virtual uint32 GetMtu() = 0;
-    HC_THROWS virtual void SetMtu(uint32 mtu) = 0;
-    HC_THROWS virtual HostCtl::Network::MacAddress GetMacAddress() = 0;
-    HC_THROWS virtual void SetMacAddress(HostCtl::Network::MacAddress address) = 0;
-    HC_THROWS virtual HostCtl::Network::IpConfig GetIpConfig() = 0;
-    HC_THROWS virtual HostCtl::Network::IpConfig GetConfiguredIpConfig() = 0;
-    HC_THROWS virtual void SetIpConfig(HostCtl::Network::IpConfig config) = 0;
-    HC_THROWS virtual void SetIpv4Config(HostCtl::Network::IpConfig config) = 0;
-    HC_THROWS virtual void AddIpv6Address(HostCtl::Network::Ipv6Network address, bool persist = true) = 0;
-    HC_THROWS virtual void RemoveIpv6Address(HostCtl::Network::Ipv6Network address, bool persist = true) = 0;
-    HC_THROWS virtual void SetIpv6AutoConf(bool enable) = 0;
-    HC_THROWS virtual void SetDHCPv6(bool enable) = 0;
-    HC_THROWS virtual HostCtl::Network::PortGroup *GetPortGroup() = 0;
-    HC_THROWS virtual std::string GetPortGroupName() = 0;
-    HC_THROWS virtual HostCtl::Network::ConnectionPoint *GetConnectionPoint() = 0;
-    HC_THROWS virtual void SetPortGroup(std::string name) = 0;
-    HC_THROWS virtual void SetConnectionPoint(HostCtl::Network::ConnectionPoint *point, bool force = false) = 0;
-    HC_THROWS virtual void Enable() = 0;
-    HC_THROWS virtual void Disable() = 0;
-    HC_THROWS virtual bool IsEnabled() = 0;
-    HC_THROWS virtual void Destroy() = 0;
+    virtual uint32 GetMtu() = 0;
+    virtual void SetMtu(uint32 mtu) = 0;
+    virtual HostCtl::Network::MacAddress GetMacAddress() = 0;
+    virtual void SetMacAddress(HostCtl::Network::MacAddress address) = 0;
+    virtual HostCtl::Network::IpConfig GetIpConfig() = 0;
+    virtual HostCtl::Network::IpConfig GetConfiguredIpConfig() = 0;
+    virtual void SetIpConfig(HostCtl::Network::IpConfig config) = 0;
+    virtual void SetIpv4Config(HostCtl::Network::IpConfig config) = 0;
+    virtual void AddIpv6Address(HostCtl::Network::Ipv6Network address, bool persist = true) = 0;
+    virtual void RemoveIpv6Address(HostCtl::Network::Ipv6Network address, bool persist = true) = 0;
+    virtual void SetIpv6AutoConf(bool enable) = 0;
+    virtual void SetDHCPv6(bool enable) = 0;
+    virtual HostCtl::Network::PortGroup *GetPortGroup() = 0;
+    virtual std::string GetPortGroupName() = 0;
+    virtual HostCtl::Network::ConnectionPoint *GetConnectionPoint() = 0;
+    virtual void SetPortGroup(std::string name) = 0;
+    virtual void SetConnectionPoint(HostCtl::Network::ConnectionPoint *point, bool force = false) = 0;
+    virtual void Enable() = 0;
+    virtual void Disable() = 0;
+    virtual bool IsEnabled() = 0;
+    virtual void Destroy() = 0;
 };
 
 class NetworkInfo : public virtual HostCtl::Lib::HostCtlObject {
 public:
-    HC_THROWS virtual HostCtl::Network::VirtualSwitchInfo *GetVirtualSwitchInfo() = 0;
+    virtual HostCtl::Network::VirtualSwitchInfo *GetVirtualSwitchInfo() = 0;
     // The most standard switches the host can have, and the most it is
     // configured for (at most the former; no fewer than the switches it
     // has).
-    HC_THROWS virtual uint32 GetMaxVirtualSwitches() = 0;
-    HC_THROWS virtual uint32 GetConfiguredMaxVirtualSwitches() = 0;
-    HC_THROWS virtual void SetConfiguredMaxVirtualSwitches(uint32 count) = 0;
+    virtual uint32 GetMaxVirtualSwitches() = 0;
+    virtual uint32 GetConfiguredMaxVirtualSwitches() = 0;
+    virtual void SetConfiguredMaxVirtualSwitches(uint32 count) = 0;
     // Every port group of the host, switch by switch.
-    HC_THROWS virtual std::vector<std::string> GetAllPortGroupNames() = 0;
+    virtual std::vector<std::string> GetAllPortGroupNames() = 0;
     // IPv6 router advertisements accepted by the network stack instance key
     // (throws for an unknown key).
-    HC_THROWS virtual bool IsQorIpv6GlobalRouterAdvEnabled(std::string const &key = "defaultTcpipStack") = 0;
-    HC_THROWS virtual void SetQorIpv6GlobalRouterAdvEnabled(bool enable,
-                                                            std::string const &key = "defaultTcpipStack") = 0;
+    virtual bool IsQorIpv6GlobalRouterAdvEnabled(std::string const &key = "defaultTcpipStack") = 0;
+    virtual void SetQorIpv6GlobalRouterAdvEnabled(bool enable, std::string const &key = "defaultTcpipStack") = 0;
     // IPv6 of the console and of the host's own stack, kept in the host's
     // configuration (Is... and Get... read the same setting).
-    HC_THROWS virtual bool IsCosIpv6Enabled() = 0;
-    HC_THROWS virtual void SetCosIpv6Enabled(bool enable) = 0;
-    HC_THROWS virtual bool IsQorIpv6Enabled() = 0;
-    HC_THROWS virtual void SetQorIpv6Enabled(bool enable) = 0;
-    HC_THROWS virtual bool GetQorIpv6Enabled() = 0;
+    virtual bool IsCosIpv6Enabled() = 0;
+    virtual void SetCosIpv6Enabled(bool enable) = 0;
+    virtual bool IsQorIpv6Enabled() = 0;
+    virtual void SetQorIpv6Enabled(bool enable) = 0;
+    virtual bool GetQorIpv6Enabled() = 0;
     // 1 (running) for a network stack instance of the host; throws for an
     // unknown key.
-    HC_THROWS virtual uint32 GetNetstackInstanceState(std::string const &key) = 0;
+    virtual uint32 GetNetstackInstanceState(std::string const &key) = 0;
     // The keys of the network stack instances the host always has.
-    HC_THROWS virtual std::vector<std::string> GetNetstackInstancePreDefinedKeys() = 0;
+    virtual std::vector<std::string> GetNetstackInstancePreDefinedKeys() = 0;
     // What a new network stack instance starts with.
-    HC_THROWS virtual uint32 GetNetstackInstanceMaxConnectionsDefault() = 0;
-    HC_THROWS virtual bool GetNetstackInstanceIpv6EnabledDefault() = 0;
-    HC_THROWS virtual std::string GetNetstackInstanceCongestionAlgoDefault() = 0;
+    virtual uint32 GetNetstackInstanceMaxConnectionsDefault() = 0;
+    virtual bool GetNetstackInstanceIpv6EnabledDefault() = 0;
+    virtual std::string GetNetstackInstanceCongestionAlgoDefault() = 0;
 };
 
 }  // namespace Network
@@ -106,34 +105,34 @@ public:
     // A root over the host's network (every root sees the same network).
     NetworkInfoImpl();
 
-    HC_THROWS HostCtl::Network::VirtualSwitchInfo *GetVirtualSwitchInfo() override;
-    HC_THROWS uint32 GetMaxVirtualSwitches() override;
-    HC_THROWS uint32 GetConfiguredMaxVirtualSwitches() override;
-    HC_THROWS void SetConfiguredMaxVirtualSwitches(uint32 count) override;
-    HC_THROWS std::vector<std::string> GetAllPortGroupNames() override;
-    HC_THROWS bool IsQorIpv6GlobalRouterAdvEnabled(std::string const &key = "defaultTcpipStack") override;
-    HC_THROWS void SetQorIpv6GlobalRouterAdvEnabled(bool enable, std::string const &key = "defaultTcpipStack") override;
-    HC_THROWS bool IsCosIpv6Enabled() override;
-    HC_THROWS void SetCosIpv6Enabled(bool enable) override;
-    HC_THROWS bool IsQorIpv6Enabled() override;
-    HC_THROWS void SetQorIpv6Enabled(bool enable) override;
-    HC_THROWS bool GetQorIpv6Enabled() override;
-    HC_THROWS uint32 GetNetstackInstanceState(std::string const &key) override;
+    HostCtl::Network::VirtualSwitchInfo *GetVirtualSwitchInfo() override;
+    uint32 GetMaxVirtualSwitches() override;
+    uint32 GetConfiguredMaxVirtualSwitches() override;
+    void SetConfiguredMaxVirtualSwitches(uint32 count) override;
+    std::vector<std::string> GetAllPortGroupNames() override;
+    bool IsQorIpv6GlobalRouterAdvEnabled(std::string const &key = "defaultTcpipStack") override;
+    void SetQorIpv6GlobalRouterAdvEnabled(bool enable, std::string const &key = "defaultTcpipStack") override;
+    bool IsCosIpv6Enabled() override;
+    void SetCosIpv6Enabled(bool enable) override;
+    bool IsQorIpv6Enabled() override;
+    void SetQorIpv6Enabled(bool enable) override;
+    bool GetQorIpv6Enabled() override;
+    uint32 GetNetstackInstanceState(std::string const &key) override;
     // A name is valid when it is not empty, has only printable characters
     // and none of NetworkNameBlacklistChar, and is not too long: a switch
     // name (isPortsetName) has at most Portset::MAX_VSNAME_SZ characters
     // and no spaces, any other name at most 64 characters.
     HC_THROWS static bool IsNetworkObjectNameValid(std::string const &name, bool isPortsetName);
-    HC_THROWS void Refresh() override;
+    void Refresh() override;
     std::string GetName() const override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
     // Every port group of the host, switch by switch.
     HC_THROWS std::vector<HostCtl::Network::PortGroup *> GetAllPortGroups();
 
     // The switch registry.
-    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
     // The host's configuration from its file (as every object's LoadConfig).
-    HC_THROWS void LoadConfig() override;
+    void LoadConfig() override;
 
     QC_HIDDEN HC_THROWS std::vector<std::string> GetNetstackInstancePreDefinedKeys() override;
     QC_HIDDEN HC_THROWS uint32 GetNetstackInstanceMaxConnectionsDefault() override;

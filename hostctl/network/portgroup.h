@@ -31,35 +31,35 @@ public:
     static const uint16 MIN_VLAN_ID;
     static const uint16 MAX_VLAN_ID;
 
-    HC_THROWS virtual int GetVlanId() = 0;
+    virtual int GetVlanId() = 0;
     // Between MIN_VLAN_ID and MAX_VLAN_ID.
-    HC_THROWS virtual void SetVlanId(uint16 vlanId) = 0;
+    virtual void SetVlanId(uint16 vlanId) = 0;
     // The four configured policies at once.
-    HC_THROWS virtual void GetConfiguredNetPolicy(HostCtl::Network::NicTeamingPolicy &teaming,
-                                                  HostCtl::Network::PortSecurityPolicy &security,
-                                                  HostCtl::Network::ShapingPolicy &shaping,
-                                                  HostCtl::Network::NicCapabilities &capabilities) = 0;
+    virtual void GetConfiguredNetPolicy(HostCtl::Network::NicTeamingPolicy &teaming,
+                                        HostCtl::Network::PortSecurityPolicy &security,
+                                        HostCtl::Network::ShapingPolicy &shaping,
+                                        HostCtl::Network::NicCapabilities &capabilities) = 0;
     // Policies as on the switch (VirtualSwitch): Get... is the effective
     // policy, what is configured here, else on the switch, else the host's
     // default.
-    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() = 0;
-    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() = 0;
-    HC_THROWS virtual void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) = 0;
-    HC_THROWS virtual HostCtl::Network::NicCapabilities GetNicCapabilities() = 0;
-    HC_THROWS virtual HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() = 0;
-    HC_THROWS virtual void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) = 0;
-    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() = 0;
-    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() = 0;
-    HC_THROWS virtual void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) = 0;
-    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetShapingPolicy() = 0;
-    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() = 0;
-    HC_THROWS virtual void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) = 0;
-    HC_THROWS virtual HostCtl::Network::VirtualSwitch *GetVirtualSwitch() = 0;
+    virtual HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() = 0;
+    virtual HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() = 0;
+    virtual void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) = 0;
+    virtual HostCtl::Network::NicCapabilities GetNicCapabilities() = 0;
+    virtual HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() = 0;
+    virtual void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) = 0;
+    virtual HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() = 0;
+    virtual HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() = 0;
+    virtual void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) = 0;
+    virtual HostCtl::Network::ShapingPolicy GetShapingPolicy() = 0;
+    virtual HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() = 0;
+    virtual void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) = 0;
+    virtual HostCtl::Network::VirtualSwitch *GetVirtualSwitch() = 0;
     // The VLANs a guest that tags its own frames may use: each range has
     // min <= max, both between 1 and 4094 (at most 64 ranges); an empty
     // list allows every VLAN.
-    HC_THROWS virtual void SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) = 0;
-    HC_THROWS virtual std::vector<HostCtl::Network::PortRange> GetGuestVlanFilters() = 0;
+    virtual void SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) = 0;
+    virtual std::vector<HostCtl::Network::PortRange> GetGuestVlanFilters() = 0;
 };
 
 }  // namespace Network
@@ -90,46 +90,46 @@ public:
         HostCtl::Network::PortSecurityPolicy const &security, HostCtl::Network::ShapingPolicy const &shaping,
         HostCtl::Network::NicCapabilities const &capabilities);
 
-    HC_THROWS int GetVlanId() override;
-    HC_THROWS void SetVlanId(uint16 vlanId) override;
-    HC_THROWS void GetConfiguredNetPolicy(HostCtl::Network::NicTeamingPolicy &teaming,
-                                          HostCtl::Network::PortSecurityPolicy &security,
-                                          HostCtl::Network::ShapingPolicy &shaping,
-                                          HostCtl::Network::NicCapabilities &capabilities) override;
-    HC_THROWS HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() override;
-    HC_THROWS HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() override;
-    HC_THROWS void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) override;
-    HC_THROWS HostCtl::Network::NicCapabilities GetNicCapabilities() override;
-    HC_THROWS HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() override;
-    HC_THROWS void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) override;
-    HC_THROWS HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() override;
-    HC_THROWS HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() override;
-    HC_THROWS void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) override;
-    HC_THROWS HostCtl::Network::ShapingPolicy GetShapingPolicy() override;
-    HC_THROWS HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() override;
-    HC_THROWS void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) override;
-    HC_THROWS HostCtl::Network::VirtualSwitch *GetVirtualSwitch() override;
-    HC_THROWS void SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) override;
-    HC_THROWS std::vector<HostCtl::Network::PortRange> GetGuestVlanFilters() override;
+    int GetVlanId() override;
+    void SetVlanId(uint16 vlanId) override;
+    void GetConfiguredNetPolicy(HostCtl::Network::NicTeamingPolicy &teaming,
+                                HostCtl::Network::PortSecurityPolicy &security,
+                                HostCtl::Network::ShapingPolicy &shaping,
+                                HostCtl::Network::NicCapabilities &capabilities) override;
+    HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() override;
+    HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() override;
+    void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) override;
+    HostCtl::Network::NicCapabilities GetNicCapabilities() override;
+    HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() override;
+    void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) override;
+    HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() override;
+    HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() override;
+    void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) override;
+    HostCtl::Network::ShapingPolicy GetShapingPolicy() override;
+    HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() override;
+    void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) override;
+    HostCtl::Network::VirtualSwitch *GetVirtualSwitch() override;
+    void SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) override;
+    std::vector<HostCtl::Network::PortRange> GetGuestVlanFilters() override;
     // Removes the port group from its switch (as RemovePortGroup does).
     HC_THROWS void Destroy();
     std::string GetPortGroupName() override;
     std::string GetName() const override;
-    HC_THROWS void SetName(std::string const &name) override;
+    void SetName(std::string const &name) override;
     // The port group was found removed from the host.
     HC_THROWS bool IsZombie();
-    HC_THROWS HostCtl::Network::Portset *GetPortset() override;
-    HC_THROWS std::string GetPortsetName() override;
+    HostCtl::Network::Portset *GetPortset() override;
+    std::string GetPortsetName() override;
     // The fence id of an isolated network, 0 for none (0 to 65535).
     HC_THROWS int GetFenceId();
     HC_THROWS void SetFenceId(int fenceId);
-    HC_THROWS void Refresh() override;
+    void Refresh() override;
     // The host's configuration from its file (as every object's LoadConfig).
-    HC_THROWS void LoadConfig() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void LoadConfig() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
     // A port group of that name exists on the host.
     HC_THROWS static bool IsValidPortGroup(std::string name);
-    HC_THROWS bool IsValid() override;
+    bool IsValid() override;
     // Every port group of the host, switch by switch.
     HC_THROWS static std::vector<std::string> GetAllPortGroupNames();
     // The host interfaces attached.

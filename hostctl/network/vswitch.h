@@ -44,30 +44,30 @@ public:
     static const uint32 DEF_MTU;
 
     // Removes the switch from the host (as RemoveVirtualSwitch does).
-    HC_THROWS virtual void Destroy() = 0;
+    virtual void Destroy() = 0;
     // Bit 0: the switch has an uplink; bit 1: beacon probing is on.
-    HC_THROWS virtual uint32 GetFlags() = 0;
-    HC_THROWS virtual std::string GetName() = 0;
+    virtual uint32 GetFlags() = 0;
+    virtual std::string GetName() = 0;
     // "etherswitch", "hub", "loopbackdev" or "nulldev".
-    HC_THROWS virtual std::string GetType() = 0;
-    HC_THROWS virtual void SetType(std::string type) = 0;
-    HC_THROWS virtual uint32 GetNumPorts() = 0;
+    virtual std::string GetType() = 0;
+    virtual void SetType(std::string type) = 0;
+    virtual uint32 GetNumPorts() = 0;
     // Between MIN_NUM_PORTS and GetMaxNumPortsSystemWide(), and no fewer
     // than the ports in use.
-    HC_THROWS virtual void SetNumPorts(uint32 ports) = 0;
-    HC_THROWS virtual uint32 GetNumConfiguredPorts() = 0;
+    virtual void SetNumPorts(uint32 ports) = 0;
+    virtual uint32 GetNumConfiguredPorts() = 0;
     // The most ports one switch may have.
     static uint32 GetMaxNumPortsSystemWide();
     // Ports taken by uplinks and attached interfaces.
-    HC_THROWS virtual uint32 GetPortsInUse() = 0;
-    HC_THROWS virtual uint32 GetPortsAvailable() = 0;
+    virtual uint32 GetPortsInUse() = 0;
+    virtual uint32 GetPortsAvailable() = 0;
     // Ports for clients (all but the uplinks' ones), and those of them used
     // by attached interfaces.
-    HC_THROWS virtual uint32 GetNumAccessPorts() = 0;
-    HC_THROWS virtual uint32 GetNumAccessPortsInUse() = 0;
+    virtual uint32 GetNumAccessPorts() = 0;
+    virtual uint32 GetNumAccessPortsInUse() = 0;
     // The physical NICs serving as uplinks, in the order they were added.
-    HC_THROWS virtual std::vector<std::string> GetUplinks() = 0;
-    HC_THROWS virtual std::string GetSwitchClass() = 0;
+    virtual std::vector<std::string> GetUplinks() = 0;
+    virtual std::string GetSwitchClass() = 0;
 };
 
 class VirtualSwitchInfo : public virtual HostCtl::Lib::HostCtlObject {
@@ -76,75 +76,75 @@ public:
     // NetworkInfoImpl::IsNetworkObjectNameValid) and unused by any switch;
     // the count between Portset::MIN_NUM_PORTS and the system-wide maximum;
     // the host has room for no more than its maximum of switches.
-    HC_THROWS virtual HostCtl::Network::VirtualSwitch *AddVirtualSwitch(
+    virtual HostCtl::Network::VirtualSwitch *AddVirtualSwitch(
         std::string const &name, uint32 ports = HostCtl::Network::Portset::DEF_NUM_PORTS) = 0;
     // Refuses a switch that does not exist or whose port groups have host
     // interfaces attached; removes its port groups and frees its uplinks.
-    HC_THROWS virtual void RemoveVirtualSwitch(std::string const &name) = 0;
+    virtual void RemoveVirtualSwitch(std::string const &name) = 0;
     // Every standard switch, in the order they were added.
-    HC_THROWS virtual std::vector<HostCtl::Network::VirtualSwitch *> GetVirtualSwitches() = 0;
-    HC_THROWS virtual HostCtl::Network::VirtualSwitch *GetVirtualSwitchByName(std::string const &name) = 0;
-    HC_THROWS virtual bool SwitchExists(std::string const &name) = 0;
+    virtual std::vector<HostCtl::Network::VirtualSwitch *> GetVirtualSwitches() = 0;
+    virtual HostCtl::Network::VirtualSwitch *GetVirtualSwitchByName(std::string const &name) = 0;
+    virtual bool SwitchExists(std::string const &name) = 0;
     // A standard (not distributed) switch of that name exists.
-    HC_THROWS virtual bool IsLegacySwitch(std::string const &name) = 0;
-    HC_THROWS virtual std::vector<std::string> GetSupportedPortsetClasses() = 0;
+    virtual bool IsLegacySwitch(std::string const &name) = 0;
+    virtual std::vector<std::string> GetSupportedPortsetClasses() = 0;
 };
 
 class VirtualSwitch : public virtual HostCtl::Lib::HostCtlObject {
 public:
     // The switch's port groups, in the order they were added.
-    HC_THROWS virtual std::vector<HostCtl::Network::PortGroup *> GetPortGroups() = 0;
+    virtual std::vector<HostCtl::Network::PortGroup *> GetPortGroups() = 0;
     // Throws unless the port group is on this switch.
-    HC_THROWS virtual HostCtl::Network::PortGroup *GetPortGroupByName(std::string name) = 0;
+    virtual HostCtl::Network::PortGroup *GetPortGroupByName(std::string name) = 0;
     // Port group names are unique on the host.
-    HC_THROWS virtual HostCtl::Network::PortGroup *AddPortGroup(std::string name) = 0;
+    virtual HostCtl::Network::PortGroup *AddPortGroup(std::string name) = 0;
     // Refuses a port group with host interfaces attached.
-    HC_THROWS virtual void RemovePortGroup(std::string name) = 0;
+    virtual void RemovePortGroup(std::string name) = 0;
     // Policies: Get... is the effective policy (what is configured here,
     // the rest from the host's defaults), GetConfigured... only what is
     // configured on the switch; Set... replaces the configured policy (an
     // empty policy inherits everything).
-    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() = 0;
-    HC_THROWS virtual HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() = 0;
-    HC_THROWS virtual void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) = 0;
-    HC_THROWS virtual HostCtl::Network::NicCapabilities GetNicCapabilities() = 0;
-    HC_THROWS virtual HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() = 0;
+    virtual HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() = 0;
+    virtual HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() = 0;
+    virtual void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) = 0;
+    virtual HostCtl::Network::NicCapabilities GetNicCapabilities() = 0;
+    virtual HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() = 0;
     // Capabilities 0 to 21 only.
-    HC_THROWS virtual void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) = 0;
-    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetShapingPolicy() = 0;
-    HC_THROWS virtual HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() = 0;
+    virtual void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) = 0;
+    virtual HostCtl::Network::ShapingPolicy GetShapingPolicy() = 0;
+    virtual HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() = 0;
     // The policy must be valid (ShapingPolicy::IsValid).
-    HC_THROWS virtual void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) = 0;
-    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() = 0;
-    HC_THROWS virtual HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() = 0;
+    virtual void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) = 0;
+    virtual HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() = 0;
+    virtual HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() = 0;
     // A known load-balancing policy; an uplink order naming physical NICs
     // of the host, each once; no negative count of active uplinks.
-    HC_THROWS virtual void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) = 0;
+    virtual void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) = 0;
     // The physical NIC must exist and not be an uplink of any switch.
-    HC_THROWS virtual void AddUplink(std::string pnic) = 0;
+    virtual void AddUplink(std::string pnic) = 0;
     // With force set, an uplink is removed even when it is the last one of
     // a switch with interfaces attached.
-    HC_THROWS virtual void RemoveUplink(std::string pnic, bool force = false) = 0;
+    virtual void RemoveUplink(std::string pnic, bool force = false) = 0;
     // Seconds, 1 to 60.
-    HC_THROWS virtual void SetBeaconInterval(uint32 seconds) = 0;
-    HC_THROWS virtual uint32 GetBeaconInterval() = 0;
-    HC_THROWS virtual void EnableBeacon(bool enable) = 0;
-    HC_THROWS virtual bool IsBeaconEnabled() = 0;
+    virtual void SetBeaconInterval(uint32 seconds) = 0;
+    virtual uint32 GetBeaconInterval() = 0;
+    virtual void EnableBeacon(bool enable) = 0;
+    virtual bool IsBeaconEnabled() = 0;
     // Probes, 1 to 10.
-    HC_THROWS virtual void SetBeaconThreshold(uint32 probes) = 0;
-    HC_THROWS virtual uint32 GetBeaconThreshold() = 0;
+    virtual void SetBeaconThreshold(uint32 probes) = 0;
+    virtual uint32 GetBeaconThreshold() = 0;
     // The uplinks that beacon probing watches: every uplink while probing
     // is on and the switch has two or more, else none.
-    HC_THROWS virtual std::vector<std::string> NeedBeacon() = 0;
+    virtual std::vector<std::string> NeedBeacon() = 0;
     // One of the PNIC_CDP_STATUS_ values.
-    HC_THROWS virtual int GetCdpStatus() = 0;
-    HC_THROWS virtual void SetCdpStatus(HostCtl::Network::CdpStatus status) = 0;
+    virtual int GetCdpStatus() = 0;
+    virtual void SetCdpStatus(HostCtl::Network::CdpStatus status) = 0;
     // Overlay network names by index 0 to 3 ("" where none).
-    HC_THROWS virtual std::string GetOverlayForIndex(uint8 index) = 0;
-    HC_THROWS virtual void SetOverlayForIndex(uint8 index, std::string name) = 0;
-    HC_THROWS virtual uint32 GetMTU() = 0;
+    virtual std::string GetOverlayForIndex(uint8 index) = 0;
+    virtual void SetOverlayForIndex(uint8 index, std::string name) = 0;
+    virtual uint32 GetMTU() = 0;
     // 1280 to 9000.
-    HC_THROWS virtual void SetMTU(uint32 mtu) = 0;
+    virtual void SetMTU(uint32 mtu) = 0;
 };
 
 }  // namespace Network
@@ -172,46 +172,46 @@ public:
     QC_BORROWED HC_THROWS static QorCtl::Network::VirtualSwitchImpl *CreateVirtualSwitch(std::string name,
                                                                                          uint32 ports);
 
-    HC_THROWS std::vector<HostCtl::Network::PortGroup *> GetPortGroups() override;
-    HC_THROWS HostCtl::Network::PortGroup *GetPortGroupByName(std::string name) override;
-    HC_THROWS HostCtl::Network::PortGroup *AddPortGroup(std::string name) override;
-    HC_THROWS void RemovePortGroup(std::string name) override;
-    HC_THROWS HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() override;
-    HC_THROWS HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() override;
-    HC_THROWS void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) override;
-    HC_THROWS HostCtl::Network::NicCapabilities GetNicCapabilities() override;
-    HC_THROWS HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() override;
-    HC_THROWS void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) override;
-    HC_THROWS HostCtl::Network::ShapingPolicy GetShapingPolicy() override;
-    HC_THROWS HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() override;
-    HC_THROWS void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) override;
-    HC_THROWS HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() override;
-    HC_THROWS HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() override;
-    HC_THROWS void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) override;
-    HC_THROWS void AddUplink(std::string pnic) override;
-    HC_THROWS void RemoveUplink(std::string pnic, bool force = false) override;
-    HC_THROWS void SetBeaconInterval(uint32 seconds) override;
-    HC_THROWS uint32 GetBeaconInterval() override;
-    HC_THROWS void EnableBeacon(bool enable) override;
-    HC_THROWS bool IsBeaconEnabled() override;
-    HC_THROWS void SetBeaconThreshold(uint32 probes) override;
-    HC_THROWS uint32 GetBeaconThreshold() override;
-    HC_THROWS std::vector<std::string> NeedBeacon() override;
-    HC_THROWS int GetCdpStatus() override;
-    HC_THROWS void SetCdpStatus(HostCtl::Network::CdpStatus status) override;
-    HC_THROWS std::string GetOverlayForIndex(uint8 index) override;
-    HC_THROWS void SetOverlayForIndex(uint8 index, std::string name) override;
-    HC_THROWS uint32 GetMTU() override;
-    HC_THROWS void SetMTU(uint32 mtu) override;
-    HC_THROWS void Destroy() override;
+    std::vector<HostCtl::Network::PortGroup *> GetPortGroups() override;
+    HostCtl::Network::PortGroup *GetPortGroupByName(std::string name) override;
+    HostCtl::Network::PortGroup *AddPortGroup(std::string name) override;
+    void RemovePortGroup(std::string name) override;
+    HostCtl::Network::PortSecurityPolicy GetSecurityPolicy() override;
+    HostCtl::Network::PortSecurityPolicy GetConfiguredSecurityPolicy() override;
+    void SetSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy) override;
+    HostCtl::Network::NicCapabilities GetNicCapabilities() override;
+    HostCtl::Network::NicCapabilities GetConfiguredNicCapabilities() override;
+    void SetNicCapabilities(HostCtl::Network::NicCapabilities capabilities) override;
+    HostCtl::Network::ShapingPolicy GetShapingPolicy() override;
+    HostCtl::Network::ShapingPolicy GetConfiguredShapingPolicy() override;
+    void SetShapingPolicy(HostCtl::Network::ShapingPolicy policy) override;
+    HostCtl::Network::NicTeamingPolicy GetTeamingPolicy() override;
+    HostCtl::Network::NicTeamingPolicy GetConfiguredTeamingPolicy() override;
+    void SetTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy) override;
+    void AddUplink(std::string pnic) override;
+    void RemoveUplink(std::string pnic, bool force = false) override;
+    void SetBeaconInterval(uint32 seconds) override;
+    uint32 GetBeaconInterval() override;
+    void EnableBeacon(bool enable) override;
+    bool IsBeaconEnabled() override;
+    void SetBeaconThreshold(uint32 probes) override;
+    uint32 GetBeaconThreshold() override;
+    std::vector<std::string> NeedBeacon() override;
+    int GetCdpStatus() override;
+    void SetCdpStatus(HostCtl::Network::CdpStatus status) override;
+    std::string GetOverlayForIndex(uint8 index) override;
+    void SetOverlayForIndex(uint8 index, std::string name) override;
+    uint32 GetMTU() override;
+    void SetMTU(uint32 mtu) override;
+    void Destroy() override;
     // "down", "listen", "advertise" or "both".
     HC_THROWS std::string GetCdpStatusString();
     // The reverse of GetCdpStatusString; throws for any other text.
     HC_THROWS static int ParseCdpStatus(std::string text);
     // The host's configuration from its file (as every object's LoadConfig).
-    HC_THROWS void LoadConfig() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
-    HC_THROWS void SetNumPorts(uint32 ports) override;
+    void LoadConfig() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void SetNumPorts(uint32 ports) override;
 
     // Portset and the object roots: reached through their own classes.
     QC_HIDDEN HC_THROWS uint32 GetFlags() override;
@@ -247,25 +247,25 @@ public:
     // switches).
     VirtualSwitchInfoImpl();
 
-    HC_THROWS HostCtl::Network::VirtualSwitch *AddVirtualSwitch(
-        std::string const &name, uint32 ports = HostCtl::Network::Portset::DEF_NUM_PORTS) override;
-    HC_THROWS void RemoveVirtualSwitch(std::string const &name) override;
-    HC_THROWS std::vector<HostCtl::Network::VirtualSwitch *> GetVirtualSwitches() override;
-    HC_THROWS HostCtl::Network::VirtualSwitch *GetVirtualSwitchByName(std::string const &name) override;
-    HC_THROWS bool SwitchExists(std::string const &name) override;
-    HC_THROWS bool IsLegacySwitch(std::string const &name) override;
-    HC_THROWS std::vector<std::string> GetSupportedPortsetClasses() override;
+    HostCtl::Network::VirtualSwitch *AddVirtualSwitch(std::string const &name,
+                                                      uint32 ports = HostCtl::Network::Portset::DEF_NUM_PORTS) override;
+    void RemoveVirtualSwitch(std::string const &name) override;
+    std::vector<HostCtl::Network::VirtualSwitch *> GetVirtualSwitches() override;
+    HostCtl::Network::VirtualSwitch *GetVirtualSwitchByName(std::string const &name) override;
+    bool SwitchExists(std::string const &name) override;
+    bool IsLegacySwitch(std::string const &name) override;
+    std::vector<std::string> GetSupportedPortsetClasses() override;
     // No opaque switches exist on this host: always false.
     HC_THROWS bool IsOpaqueSwitch(std::string const &name);
     // Re-reads every switch and port group this process has reached.
-    HC_THROWS void Refresh() override;
+    void Refresh() override;
     std::string GetName() const override;
     // Every standard switch.
-    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
     // The host's configuration to and from its file (as every object's).
-    HC_THROWS void SaveConfig() override;
-    HC_THROWS void LoadConfig() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void SaveConfig() override;
+    void LoadConfig() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
 };
 
 }  // namespace Network

@@ -30,12 +30,12 @@ public:
 
     virtual std::string GetUid() = 0;
     // Unique across every host (NAA, EUI and T10 identifiers).
-    HC_THROWS virtual bool IsGloballyUnique() = 0;
+    virtual bool IsGloballyUnique() = 0;
     // Stays the same across reboots (everything but "mpx." identifiers).
-    HC_THROWS virtual bool IsPersistable() = 0;
+    virtual bool IsPersistable() = 0;
     // Whether another host naming the same identifier sees the same device:
     // a Confidence value.
-    HC_THROWS virtual int IsCorrelatable() = 0;
+    virtual int IsCorrelatable() = 0;
 };
 
 }  // namespace Storage
@@ -52,15 +52,15 @@ public:
     DeviceUidImpl(QorCtl::Storage::DeviceUidImpl const &other);
 
     std::string GetUid() override;
-    HC_THROWS bool IsGloballyUnique() override;
-    HC_THROWS bool IsPersistable() override;
-    HC_THROWS int IsCorrelatable() override;
+    bool IsGloballyUnique() override;
+    bool IsPersistable() override;
+    int IsCorrelatable() override;
     // "yes", "no", "maybe" or "unknown".
-    HC_THROWS virtual std::string IsCorrelatableString();
+    virtual std::string IsCorrelatableString();
     // An identifier is a value: there is nothing to re-read.
-    HC_THROWS void Refresh() override;
+    void Refresh() override;
     std::string GetName() const override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
 
 private:
     std::string uid_;

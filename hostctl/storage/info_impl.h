@@ -33,29 +33,29 @@ public:
 
     StorageInfoImpl();
 
-    HC_THROWS std::vector<HostCtl::Storage::Lun *> GetLuns(bool rescan = false) override;
-    HC_THROWS void DeleteLunState(std::string name) override;
-    HC_THROWS std::vector<HostCtl::Storage::DiskLun *> GetDiskLuns() override;
-    HC_THROWS std::vector<HostCtl::Storage::Lun *> GetCdroms() override;
-    HC_THROWS std::vector<HostCtl::Storage::ScsiPath *> GetScsiPaths() override;
-    HC_THROWS HostCtl::Storage::Lun *GetDeviceByName(std::string name) override;
-    HC_THROWS HostCtl::Storage::Lun *GetDeviceByDevfsPath(std::string path) override;
-    HC_THROWS bool IsValidPsaPluginName(std::string name) override;
-    HC_THROWS std::vector<std::string> GetPsaPluginNames() override;
-    HC_THROWS HostCtl::Storage::ScsiPath *GetPathByName(std::string const &name) override;
+    std::vector<HostCtl::Storage::Lun *> GetLuns(bool rescan = false) override;
+    void DeleteLunState(std::string name) override;
+    std::vector<HostCtl::Storage::DiskLun *> GetDiskLuns() override;
+    std::vector<HostCtl::Storage::Lun *> GetCdroms() override;
+    std::vector<HostCtl::Storage::ScsiPath *> GetScsiPaths() override;
+    HostCtl::Storage::Lun *GetDeviceByName(std::string name) override;
+    HostCtl::Storage::Lun *GetDeviceByDevfsPath(std::string path) override;
+    bool IsValidPsaPluginName(std::string name) override;
+    std::vector<std::string> GetPsaPluginNames() override;
+    HostCtl::Storage::ScsiPath *GetPathByName(std::string const &name) override;
     // Wait until the host has found its paths and devices: they are known
     // once the live state answers.
     HC_THROWS void WaitForPathDiscovery();
     HC_THROWS void WaitForDeviceDiscovery();
     // The rescan: re-reads every device and path this process has reached,
     // and the list of the host's devices.
-    HC_THROWS void Refresh() override;
+    void Refresh() override;
     std::string GetName() const override;
     // The devices, then the paths.
-    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
     // Re-reads the storage configuration: as Refresh.
-    HC_THROWS void LoadConfig() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    void LoadConfig() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
 
     // The StorageInfo side of this object.
     QC_HIDDEN HostCtl::Storage::StorageInfo *AsStorageInfo() { return this; }

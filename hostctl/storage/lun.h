@@ -91,48 +91,48 @@ public:
 
     // The device's name: its preferred unique identifier.
     virtual std::string GetIdentifier() = 0;
-    HC_THROWS virtual std::string GetDisplayName() = 0;
+    virtual std::string GetDisplayName() = 0;
     // Renames the device; names are unique on the host and printable.
     // userConfigured false marks the name as the host's own, as if never
     // set by a user.
-    HC_THROWS virtual void SetDisplayName(std::string name, bool userConfigured = true) = 0;
-    HC_THROWS virtual bool IsDisplayNameSettable() = 0;
-    HC_THROWS virtual bool HasDisplayName() = 0;
-    HC_THROWS virtual bool HasUserConfiguredDisplayName() = 0;
+    virtual void SetDisplayName(std::string name, bool userConfigured = true) = 0;
+    virtual bool IsDisplayNameSettable() = 0;
+    virtual bool HasDisplayName() = 0;
+    virtual bool HasUserConfiguredDisplayName() = 0;
     // The identifier a peer sees for the device (its first unique id).
-    HC_THROWS virtual std::string GetExternalId() = 0;
-    HC_THROWS virtual std::string GetMultipathPluginName() = 0;
-    HC_THROWS virtual int GetLunType() = 0;
-    HC_THROWS virtual std::string GetLunTypeString() = 0;
-    HC_THROWS virtual std::string GetDevfsPath() = 0;
-    HC_THROWS virtual uint32 GetQueueDepth() = 0;
-    HC_THROWS virtual std::string GetVendor() = 0;
-    HC_THROWS virtual std::string GetModel() = 0;
-    HC_THROWS virtual std::string GetRevision() = 0;
-    HC_THROWS virtual unsigned char GetScsiLevel() = 0;
-    HC_THROWS virtual bool IsPseudoLun() = 0;
-    HC_THROWS virtual int GetStatus() = 0;
-    HC_THROWS virtual std::string GetStatusString() = 0;
-    HC_THROWS virtual int GetDeviceAvailable() = 0;
-    HC_THROWS virtual bool IsLocal() = 0;
-    HC_THROWS virtual uint64 GetSize() = 0;
-    HC_THROWS virtual uint64 GetNumBlocks() = 0;
-    HC_THROWS virtual uint64 GetBlockSize() = 0;
-    HC_THROWS virtual bool IsAccessible() = 0;
-    HC_THROWS virtual bool IsOffline() = 0;
+    virtual std::string GetExternalId() = 0;
+    virtual std::string GetMultipathPluginName() = 0;
+    virtual int GetLunType() = 0;
+    virtual std::string GetLunTypeString() = 0;
+    virtual std::string GetDevfsPath() = 0;
+    virtual uint32 GetQueueDepth() = 0;
+    virtual std::string GetVendor() = 0;
+    virtual std::string GetModel() = 0;
+    virtual std::string GetRevision() = 0;
+    virtual unsigned char GetScsiLevel() = 0;
+    virtual bool IsPseudoLun() = 0;
+    virtual int GetStatus() = 0;
+    virtual std::string GetStatusString() = 0;
+    virtual int GetDeviceAvailable() = 0;
+    virtual bool IsLocal() = 0;
+    virtual uint64 GetSize() = 0;
+    virtual uint64 GetNumBlocks() = 0;
+    virtual uint64 GetBlockSize() = 0;
+    virtual bool IsAccessible() = 0;
+    virtual bool IsOffline() = 0;
     virtual bool IsRemovableDevice() = 0;
     virtual bool IsSSD() = 0;
     virtual int GetThinProvState() = 0;
     // Every identifier of the device, its name first.
-    HC_THROWS virtual std::vector<std::string> GetUids() = 0;
-    HC_THROWS virtual std::vector<HostCtl::Storage::DeviceUid *> GetDeviceUids() = 0;
-    HC_THROWS virtual std::vector<HostCtl::Storage::DurableName *> GetDurableNames() = 0;
-    HC_THROWS virtual std::vector<HostCtl::Storage::ScsiPath *> GetPaths() = 0;
+    virtual std::vector<std::string> GetUids() = 0;
+    virtual std::vector<HostCtl::Storage::DeviceUid *> GetDeviceUids() = 0;
+    virtual std::vector<HostCtl::Storage::DurableName *> GetDurableNames() = 0;
+    virtual std::vector<HostCtl::Storage::ScsiPath *> GetPaths() = 0;
     // The worlds holding the device open, and their handles.
-    HC_THROWS virtual std::vector<uint64> GetWorldLeaders() = 0;
-    HC_THROWS virtual std::vector<HostCtl::Storage::LunHandle> GetHandles() = 0;
+    virtual std::vector<uint64> GetWorldLeaders() = 0;
+    virtual std::vector<HostCtl::Storage::LunHandle> GetHandles() = 0;
     // Local disks only.
-    HC_THROWS virtual HostCtl::Storage::SmartStats GetSmartStats() = 0;
+    virtual HostCtl::Storage::SmartStats GetSmartStats() = 0;
     // Devices on a shared transport (not local) can be mapped raw to
     // virtual machines.
     virtual bool IsRdmCapable() = 0;
@@ -140,23 +140,23 @@ public:
     virtual bool IsPE() = 0;
     // A detached device stays known but unused (status off) until attached
     // again; saved with the configuration.
-    HC_THROWS virtual void SetDetached(bool detached) = 0;
-    HC_THROWS virtual bool IsDetached() = 0;
+    virtual void SetDetached(bool detached) = 0;
+    virtual bool IsDetached() = 0;
     // Perennially reserved devices are skipped by rescans that would wait
     // for their reservations; saved with the configuration.
-    HC_THROWS virtual void SetPerenniallyReserved(bool reserved) = 0;
-    HC_THROWS virtual bool IsPerenniallyReserved() = 0;
+    virtual void SetPerenniallyReserved(bool reserved) = 0;
+    virtual bool IsPerenniallyReserved() = 0;
     // Queue-full throttling: the sample size (0 turns it off, at most 64)
     // and the threshold (1 to 16, not above the sample size).
-    HC_THROWS virtual void SetQueueFullParameters(uint32 sampleSize, uint32 threshold) = 0;
-    HC_THROWS virtual uint32 GetQueueFullSampleSize() = 0;
-    HC_THROWS virtual uint32 GetQueueFullThreshold() = 0;
+    virtual void SetQueueFullParameters(uint32 sampleSize, uint32 threshold) = 0;
+    virtual uint32 GetQueueFullSampleSize() = 0;
+    virtual uint32 GetQueueFullThreshold() = 0;
     // Outstanding requests when several worlds share the device: 1 to the
     // queue depth.
-    HC_THROWS virtual void SetNumReqOutstanding(uint32 count) = 0;
-    HC_THROWS virtual uint32 GetNumReqOutstanding() = 0;
+    virtual void SetNumReqOutstanding(uint32 count) = 0;
+    virtual uint32 GetNumReqOutstanding() = 0;
     // Forgets the device (StorageInfo::DeleteLunState on it).
-    HC_THROWS virtual void DeleteState() = 0;
+    virtual void DeleteState() = 0;
 };
 
 // A disk: the I/O control settings of a logical unit of disk type. Not a

@@ -43,62 +43,62 @@ public:
     ~LunImpl() override;
 
     std::string GetIdentifier() override;
-    HC_THROWS std::string GetDisplayName() override;
-    HC_THROWS void SetDisplayName(std::string name, bool userConfigured) override;
-    HC_THROWS bool IsDisplayNameSettable() override;
-    HC_THROWS bool HasDisplayName() override;
-    HC_THROWS bool HasUserConfiguredDisplayName() override;
-    HC_THROWS std::string GetExternalId() override;
-    HC_THROWS std::string GetMultipathPluginName() override;
-    HC_THROWS int GetLunType() override;
-    HC_THROWS std::string GetLunTypeString() override;
-    HC_THROWS std::string GetDevfsPath() override;
-    HC_THROWS uint32 GetQueueDepth() override;
-    HC_THROWS std::string GetVendor() override;
-    HC_THROWS std::string GetModel() override;
-    HC_THROWS std::string GetRevision() override;
-    HC_THROWS unsigned char GetScsiLevel() override;
-    HC_THROWS bool IsPseudoLun() override;
-    HC_THROWS int GetStatus() override;
-    HC_THROWS std::string GetStatusString() override;
-    HC_THROWS int GetDeviceAvailable() override;
-    HC_THROWS bool IsLocal() override;
-    HC_THROWS uint64 GetSize() override;
-    HC_THROWS uint64 GetNumBlocks() override;
-    HC_THROWS uint64 GetBlockSize() override;
-    HC_THROWS bool IsAccessible() override;
+    std::string GetDisplayName() override;
+    void SetDisplayName(std::string name, bool userConfigured) override;
+    bool IsDisplayNameSettable() override;
+    bool HasDisplayName() override;
+    bool HasUserConfiguredDisplayName() override;
+    std::string GetExternalId() override;
+    std::string GetMultipathPluginName() override;
+    int GetLunType() override;
+    std::string GetLunTypeString() override;
+    std::string GetDevfsPath() override;
+    uint32 GetQueueDepth() override;
+    std::string GetVendor() override;
+    std::string GetModel() override;
+    std::string GetRevision() override;
+    unsigned char GetScsiLevel() override;
+    bool IsPseudoLun() override;
+    int GetStatus() override;
+    std::string GetStatusString() override;
+    int GetDeviceAvailable() override;
+    bool IsLocal() override;
+    uint64 GetSize() override;
+    uint64 GetNumBlocks() override;
+    uint64 GetBlockSize() override;
+    bool IsAccessible() override;
     // Whether the device named deviceName has a usable path.
     HC_THROWS static bool IsAccessible(std::string const &deviceName);
-    HC_THROWS bool IsOffline() override;
-    HC_THROWS bool IsRemovableDevice() override;
-    HC_THROWS bool IsSSD() override;
-    HC_THROWS int GetThinProvState() override;
-    HC_THROWS std::vector<std::string> GetUids() override;
-    HC_THROWS std::vector<HostCtl::Storage::DeviceUid *> GetDeviceUids() override;
-    HC_THROWS std::vector<HostCtl::Storage::DurableName *> GetDurableNames() override;
-    HC_THROWS std::vector<HostCtl::Storage::ScsiPath *> GetPaths() override;
-    HC_THROWS std::vector<uint64> GetWorldLeaders() override;
-    HC_THROWS std::vector<HostCtl::Storage::LunHandle> GetHandles() override;
-    HC_THROWS HostCtl::Storage::SmartStats GetSmartStats() override;
-    HC_THROWS bool IsRdmCapable() override;
-    HC_THROWS bool IsPE() override;
-    HC_THROWS void SetDetached(bool detached) override;
-    HC_THROWS bool IsDetached() override;
-    HC_THROWS void SetPerenniallyReserved(bool reserved) override;
-    HC_THROWS bool IsPerenniallyReserved() override;
-    HC_THROWS void SetQueueFullParameters(uint32 sampleSize, uint32 threshold) override;
-    HC_THROWS uint32 GetQueueFullSampleSize() override;
-    HC_THROWS uint32 GetQueueFullThreshold() override;
-    HC_THROWS void SetNumReqOutstanding(uint32 count) override;
-    HC_THROWS uint32 GetNumReqOutstanding() override;
-    HC_THROWS void DeleteState() override;
+    bool IsOffline() override;
+    bool IsRemovableDevice() override;
+    bool IsSSD() override;
+    int GetThinProvState() override;
+    std::vector<std::string> GetUids() override;
+    std::vector<HostCtl::Storage::DeviceUid *> GetDeviceUids() override;
+    std::vector<HostCtl::Storage::DurableName *> GetDurableNames() override;
+    std::vector<HostCtl::Storage::ScsiPath *> GetPaths() override;
+    std::vector<uint64> GetWorldLeaders() override;
+    std::vector<HostCtl::Storage::LunHandle> GetHandles() override;
+    HostCtl::Storage::SmartStats GetSmartStats() override;
+    bool IsRdmCapable() override;
+    bool IsPE() override;
+    void SetDetached(bool detached) override;
+    bool IsDetached() override;
+    void SetPerenniallyReserved(bool reserved) override;
+    bool IsPerenniallyReserved() override;
+    void SetQueueFullParameters(uint32 sampleSize, uint32 threshold) override;
+    uint32 GetQueueFullSampleSize() override;
+    uint32 GetQueueFullThreshold() override;
+    void SetNumReqOutstanding(uint32 count) override;
+    uint32 GetNumReqOutstanding() override;
+    void DeleteState() override;
     // Gives the device back the display name the host gave it.
-    HC_THROWS virtual void NameDevice();
+    virtual void NameDevice();
     // The name of partition number of the device ("<identifier>:<number>";
     // 0 is the whole device).
-    HC_THROWS virtual std::string GetPartitionName(uint16 number);
+    virtual std::string GetPartitionName(uint16 number);
     // Re-reads the device's configuration: as Refresh.
-    HC_THROWS void LoadConfig() override;
+    void LoadConfig() override;
     // Attaches the detached device named name again.
     HC_THROWS static void RemoveDetachedEntry(std::string name);
 
@@ -111,12 +111,12 @@ public:
     // 3 quiesced); throws for other numbers.
     HC_THROWS static int ConvertQorLunStateToLunStatus(uint32 state);
     // Re-reads the device and its paths; throws once the device is gone.
-    HC_THROWS void Refresh() override;
+    void Refresh() override;
     // The device's identifier.
     std::string GetName() const override;
     // The device's paths, then its identifiers.
-    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
 
     // The Lun side of this object.
     QC_HIDDEN HostCtl::Storage::Lun *AsLun() { return this; }
@@ -134,15 +134,15 @@ public:
     HC_THROWS explicit DiskLunImpl(std::string name);
     DiskLunImpl(QorCtl::Storage::DiskLunImpl const &other);
 
-    HC_THROWS int GetIORMState() override;
-    HC_THROWS void SetIORMState(long state) override;
-    HC_THROWS uint32 GetLatencyThreshold() override;
-    HC_THROWS void SetLatencyThreshold(uint32 milliseconds) override;
-    HC_THROWS uint32 GetMaxQueueDepth() override;
-    HC_THROWS void SetMaxQueueDepth(uint64 depth) override;
-    HC_THROWS void Refresh() override;
-    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
-    HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    int GetIORMState() override;
+    void SetIORMState(long state) override;
+    uint32 GetLatencyThreshold() override;
+    void SetLatencyThreshold(uint32 milliseconds) override;
+    uint32 GetMaxQueueDepth() override;
+    void SetMaxQueueDepth(uint64 depth) override;
+    void Refresh() override;
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
 
     QC_HIDDEN explicit DiskLunImpl(QorCtl::Storage::DeviceCell *cell) : LunImpl(cell) {}
 };

@@ -29,26 +29,26 @@ public:
     };
 
     // "<adapter uid>-<target uid>-<device uid>".
-    HC_THROWS virtual std::string GetIdentifier() = 0;
+    virtual std::string GetIdentifier() = 0;
     // "qhba2:C0:T1:L12".
-    HC_THROWS virtual std::string GetRuntimeName() = 0;
-    HC_THROWS virtual std::string GetAdapterIdentifier() = 0;
-    HC_THROWS virtual std::string GetTargetIdentifier() = 0;
-    HC_THROWS virtual bool IsUniqueIdentifier() = 0;
-    HC_THROWS virtual bool IsPersistableIdentifier() = 0;
-    HC_THROWS virtual std::string GetDeviceIdentifier() = 0;
-    QC_RESULT_NAME("Lun") HC_THROWS virtual HostCtl::Storage::Lun *GetDevice() = 0;
-    HC_THROWS virtual std::string GetAdapterName() = 0;
-    HC_THROWS virtual std::string GetMultipathPluginIdentifier() = 0;
-    HC_THROWS virtual uint32 GetChannelNumber() = 0;
-    HC_THROWS virtual uint32 GetTargetNumber() = 0;
-    HC_THROWS virtual uint32 GetLun() = 0;
-    HC_THROWS virtual int GetState() = 0;
-    HC_THROWS virtual std::string GetStateString() = 0;
+    virtual std::string GetRuntimeName() = 0;
+    virtual std::string GetAdapterIdentifier() = 0;
+    virtual std::string GetTargetIdentifier() = 0;
+    virtual bool IsUniqueIdentifier() = 0;
+    virtual bool IsPersistableIdentifier() = 0;
+    virtual std::string GetDeviceIdentifier() = 0;
+    QC_RESULT_NAME("Lun") virtual HostCtl::Storage::Lun *GetDevice() = 0;
+    virtual std::string GetAdapterName() = 0;
+    virtual std::string GetMultipathPluginIdentifier() = 0;
+    virtual uint32 GetChannelNumber() = 0;
+    virtual uint32 GetTargetNumber() = 0;
+    virtual uint32 GetLun() = 0;
+    virtual int GetState() = 0;
+    virtual std::string GetStateString() = 0;
     // Scripts turn paths off (PATH_STATE_OFF) and on (PATH_STATE_ACTIVE);
     // other states come from the link and are refused.
-    HC_THROWS virtual void SetState(HostCtl::Storage::ScsiPath::PathState state) = 0;
-    HC_THROWS virtual uint64 GetMaxIOSize() = 0;
+    virtual void SetState(HostCtl::Storage::ScsiPath::PathState state) = 0;
+    virtual uint64 GetMaxIOSize() = 0;
 };
 
 }  // namespace Storage
@@ -67,38 +67,38 @@ struct PathCell;
 class QC_NO_RELATION("HostCtl::Storage::ScsiPath") ScsiPathImpl : public virtual HostCtl::Storage::ScsiPath,
                                                                   public virtual HostCtl::Lib::HostCtlObject {
 public:
-    HC_THROWS std::string GetIdentifier() override;
-    HC_THROWS std::string GetRuntimeName() override;
-    HC_THROWS std::string GetAdapterIdentifier() override;
-    HC_THROWS std::string GetTargetIdentifier() override;
-    HC_THROWS bool IsUniqueIdentifier() override;
-    HC_THROWS bool IsPersistableIdentifier() override;
-    HC_THROWS std::string GetDeviceIdentifier() override;
-    HC_THROWS HostCtl::Storage::Lun *GetDevice() override;
-    HC_THROWS std::string GetAdapterName() override;
-    HC_THROWS std::string GetMultipathPluginIdentifier() override;
-    HC_THROWS uint32 GetChannelNumber() override;
-    HC_THROWS uint32 GetTargetNumber() override;
-    HC_THROWS uint32 GetLun() override;
-    HC_THROWS int GetState() override;
-    HC_THROWS std::string GetStateString() override;
-    HC_THROWS void SetState(HostCtl::Storage::ScsiPath::PathState state) override;
-    HC_THROWS uint64 GetMaxIOSize() override;
+    std::string GetIdentifier() override;
+    std::string GetRuntimeName() override;
+    std::string GetAdapterIdentifier() override;
+    std::string GetTargetIdentifier() override;
+    bool IsUniqueIdentifier() override;
+    bool IsPersistableIdentifier() override;
+    std::string GetDeviceIdentifier() override;
+    HostCtl::Storage::Lun *GetDevice() override;
+    std::string GetAdapterName() override;
+    std::string GetMultipathPluginIdentifier() override;
+    uint32 GetChannelNumber() override;
+    uint32 GetTargetNumber() override;
+    uint32 GetLun() override;
+    int GetState() override;
+    std::string GetStateString() override;
+    void SetState(HostCtl::Storage::ScsiPath::PathState state) override;
+    uint64 GetMaxIOSize() override;
     // The device's unique identifier.
-    HC_THROWS virtual std::string GetDeviceUid();
+    virtual std::string GetDeviceUid();
     // The library's path with this identifier (GetIdentifier).
     QC_BORROWED HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPathByUid(std::string uid);
     // The library's path with this runtime name.
     QC_BORROWED HC_THROWS static QorCtl::Storage::ScsiPathImpl *GetPath(std::string name);
     // Re-reads the path; throws once it is gone.
-    HC_THROWS void Refresh() override;
+    void Refresh() override;
     // Re-reads the path's configuration (its on/off state): as Refresh.
-    HC_THROWS void LoadConfig() override;
+    void LoadConfig() override;
     HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer);
     // The runtime name.
     std::string GetName() const override;
     // A path has no children.
-    HC_THROWS std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
 
     // The ScsiPath side of this object.
     QC_HIDDEN HostCtl::Storage::ScsiPath *AsPath() { return this; }
