@@ -28,23 +28,6 @@ HostCtl::Storage::StorageInfo *Root() { return HostCtl::HostFactory::GetHost()->
 // Refresh on the root: every implementation object is a handle on it.
 void Rescan() { QorCtl::Storage::StorageInfoImpl().Refresh(); }
 
-template <class F>
-int InChild(F body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int status = 1;
-        try {
-            body();
-            status = 0;
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::vector<std::string> Ids(std::vector<Lun *> const &luns) {
     std::vector<std::string> ids;
     for (Lun *l : luns) ids.push_back(l->GetIdentifier());

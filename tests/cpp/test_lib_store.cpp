@@ -68,24 +68,6 @@ std::string Write(std::function<void(Txn &)> const &f) {
     return ErrorOf([&] { QorCtl::Store::Write(f); });
 }
 
-// Runs body in a child process; returns its exit status (0: body returned).
-template <class F>
-int InChild(F body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int status = 1;
-        try {
-            body();
-            status = 0;
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::string FileText(std::string const &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -34,6 +37,24 @@ std::string ErrorOf(F f) {
         return e.GetMessage();
     }
     return std::string();
+}
+
+// Runs body in a child process; returns its exit status (0: body returned).
+template <class F>
+int InChild(F body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            body();
+            status = 0;
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class LibFixture : public ::testing::Test {
