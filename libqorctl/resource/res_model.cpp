@@ -327,6 +327,20 @@ std::string CheckTree(Store::Txn &txn, Group const &changed) {
         }
         if (steps > t.groups.size()) return "Resource group " + kv.second.name + " would be its own ancestor";
     }
+    // A world belongs to one machine: its main world and one per virtual
+    // processor.
+    std::map<uint64_t, uint64_t> worlds;
+    for (auto const &kv : t.groups) {
+        Group const &g = kv.second;
+        if (!g.IsVm()) continue;
+        for (uint64_t w = g.world; w <= g.world + g.vcpus; ++w) {
+            auto it = worlds.find(w);
+            if (it != worlds.end() && it->second != g.id)
+                return "Virtual machines " + t.groups.at(it->second).displayName + " and " + g.displayName +
+                       " would share world " + std::to_string(w);
+            worlds[w] = g.id;
+        }
+    }
     for (auto const &kv : t.children) {
         std::map<std::string, uint64_t> names;
         for (uint64_t c : kv.second) {

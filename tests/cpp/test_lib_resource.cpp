@@ -55,6 +55,15 @@ TEST_F(ResourceLib, EveryWriteIsHeldToTheTreesRules) {
         {"world", int64_t(5), "not a virtual machine"},
         {"latency", int64_t(9), "not a level"},
     };
+    // A machine's worlds are its own.
+    std::string error = ErrorOf([&] {
+        QorCtl::Store::Write([&](QorCtl::Store::Txn &txn) {
+            QorCtl::Store::Object o = txn.Get(QorCtl::ResModel::kGroup, "8");  // web-02, worlds 2111 to 2113
+            o.rec.Set("world", int64_t(2102));
+            txn.Update(o);
+        });
+    });
+    EXPECT_NE(error.find("would share world 2102"), std::string::npos) << error;
     for (auto const &c : cases) {
         std::string error = ErrorOf([&] {
             QorCtl::Store::Write([&](QorCtl::Store::Txn &txn) {

@@ -352,6 +352,48 @@ class Persistence(ResTestCase):
         self.assertEqual(lab.GetPathName(), "host/user/later/lab2")
 
 
+def printed(record):
+    """What Resgrp_Print writes for record to standard output."""
+    sys.stdout.flush()
+    saved = os.dup(1)
+    with tempfile.TemporaryFile() as f:
+        os.dup2(f.fileno(), 1)
+        try:
+            qorctl.Resgrp_Print(None, "record", record)
+        finally:
+            os.dup2(saved, 1)
+            os.close(saved)
+        f.seek(0)
+        return f.read()
+
+
+class Records(ResTestCase):
+    def test_quantile_arrays_are_copied_whole(self):
+        filled = qorctl.CpuLoad()
+        self.find("host/user").GetCpuLoad(qorctl.CPULOADINTERVAL_MIN15, qorctl.CpuLoadUnit(qorctl.CpuLoadUnit_MHZ),
+                                          filled)
+        copy = qorctl.CpuLoad()
+        copy.runQuantile = filled.runQuantile
+        lines = dict(line.strip().split(": ", 1) for line in printed(copy).splitlines()[1:])
+        deciles = [int(v) for v in lines["Run deciles"].split()]
+        self.assertEqual(len(deciles), 10)
+        self.assertEqual(deciles, sorted(deciles))
+        self.assertGreater(deciles[0], 0)
+        self.assertEqual(lines["Active deciles"], " ".join(["0"] * 10))
+        self.assertIn("Run deciles: " + lines["Run deciles"], printed(filled))
+
+    def test_embedded_allocations_are_copies(self):
+        settings = qorctl.ResourceGroupSpec()
+        source = cpu(100)
+        settings.cpu = source
+        source.SetMinimum(200)
+        self.assertEqual(settings.cpu.GetMinimum(), 100)
+        inner = settings.memory
+        inner.SetMinimum(64)  # a pointer into the record
+        self.assertEqual(settings.memory.GetMinimum(), 64)
+        self.assertIn("Reservation: not set", printed(qorctl.CpuResourceAllocation()))
+
+
 class Printing(unittest.TestCase):
     def test_print_overloads(self):
         with self.assertRaises(NotImplementedError) as caught:
