@@ -349,7 +349,11 @@ void Apply(ResourceAllocation const &alloc, bool cpu, int64_t &min, int64_t &max
     ResourceAllocation::ResourceUnits units =
         alloc.HasUnits() ? alloc.GetUnits()
                          : (cpu ? ResourceAllocation::RESOURCE_UNITS_MHZ : ResourceAllocation::RESOURCE_UNITS_MB);
+    // A group that is not expandable stays so when only its reservation
+    // changes: its minimum limit follows.
+    bool fixedReservation = minLimit == min;
     if (alloc.HasMinimum()) min = ToHost(alloc.GetMinimum(), units, cpu, "A reservation");
+    if (fixedReservation && !alloc.HasMinLimit()) minLimit = min;
     if (alloc.HasMaximum()) max = ToHost(alloc.GetMaximum(), units, cpu, "A limit");
     if (alloc.HasMinLimit()) minLimit = ToHost(alloc.GetMinLimit(), units, cpu, "A minimum limit");
     if (alloc.HasShares()) shares = alloc.GetShares();

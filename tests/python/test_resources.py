@@ -262,6 +262,14 @@ class Machines(ResTestCase):
         self.assertRaisesRegexp(qorctl.HostCtlException, "named twice", vm.SetAffinity, bad)
         self.assertRaisesRegexp(qorctl.HostCtlException, "does not exist", self.vm("build-01").SetAffinity, 8)
 
+    def test_a_machine_reserves_at_most_what_it_has(self):
+        vm = self.vm("build-01")  # one processor, 2048 MB
+        self.assertRaisesRegexp(qorctl.HostCtlException, "cannot reserve 2049 MB of memory; it has 2048 MB",
+                                vm.SetMemoryAllocation, mem(2049))
+        self.assertRaisesRegexp(qorctl.HostCtlException, "use at most 2400 MHz", vm.SetCpuAllocation, cpu(2401))
+        vm.SetCpuMemoryAllocation(cpu(2400), mem(2048))
+        self.assertEqual(vm.GetMemoryAllocation().GetMinimum(), 2048)
+
     def test_kill_removes_the_machine(self):
         vm = self.vm("build-01")
         world = vm.GetLeaderId()
