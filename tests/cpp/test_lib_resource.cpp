@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../../libqorctl/resource/res_model.h"
+#include "../../libqorctl/resource/res_stats.h"
 #include "resource/group.h"
 #include "resource/info.h"
 #include "resource/print.h"
@@ -151,6 +152,69 @@ TEST_F(ResourceLib, RecordsPrint) {
     EXPECT_NE(text.find("Reservation: not set"), std::string::npos) << text;
     EXPECT_NE(text.find("Shares: high"), std::string::npos) << text;
     EXPECT_NE(text.find("CPU (MHz): 19200"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResourcePaths, NormalizeAndSplit) {
+    struct {
+        char const *path, *normalized;
+    } const cases[] = {
+        {"host", "host"},          {"/", "host"},           {"", "host"},
+        {"user", "host/user"},     {"/user/", "host/user"}, {"host//user", "host/user"},
+        {"./user/.", "host/user"}, {"user/..", "host"},     {"host/..", ""},
+        {"../user", ""},           {"a/b/../../..", ""},    {"hostile/x", "host/hostile/x"},
+    };
+    for (auto const &c : cases) {
+        EXPECT_EQ(ResourceGroup::NormalizePath(c.path), c.normalized) << c.path;
+        std::vector<std::string> parts{"left over"};
+        ResourceGroup::GetPathVector(c.path, parts);
+        std::string joined;
+        for (std::string const &p : parts) joined += (joined.empty() ? "" : "/") + p;
+        EXPECT_EQ(joined, c.normalized) << c.path;
+    }
+}
+
+// The times are the load's integral: summing the load over small steps
+// gives the same, the load stays in its band, and the times only grow.
+TEST(ResourceStatistics, TimesAreTheIntegralOfTheLoad) {
+    for (uint64_t world : {2101u, 2111u, 2201u, 2301u, 4242u}) {
+        QorCtl::ResModel::Group vm;
+        vm.world = world;
+        vm.vcpus = 2;
+        const double from = 1.8e9 + double(world), to = from + 1800;
+        double sum = 0, last = 0;
+        for (double t = from; t < to; t += 1) {
+            double load = QorCtl::ResStats::Load(vm, t + 0.5);
+            EXPECT_GT(load, 0.0);
+            EXPECT_LT(load, 1.0);
+            sum += load;
+            double used = QorCtl::ResStats::Used(vm, from, t + 1);
+            EXPECT_GE(used, last);
+            last = used;
+        }
+        EXPECT_NEAR(QorCtl::ResStats::Used(vm, from, to), sum, 0.01) << world;
+        EXPECT_EQ(QorCtl::ResStats::Used(vm, to, from), 0.0);
+    }
+}
+
+TEST(ResourceStatistics, LoadUnitsAgree) {
+    QorCtl::ResModel::Group vm;
+    vm.world = 2201;
+    vm.vcpus = 4;
+    std::vector<QorCtl::ResModel::Group> vms{vm};
+    const double now = 1.8e9;
+    CpuLoad pct = QorCtl::ResStats::LoadOver(vms, 5, CpuLoadUnit::PCT, now);
+    CpuLoad msec = QorCtl::ResStats::LoadOver(vms, 5, CpuLoadUnit::MSEC, now);
+    CpuLoad mhz = QorCtl::ResStats::LoadOver(vms, 5, CpuLoadUnit::MHZ, now);
+    EXPECT_NEAR(msec.avgRunTime, pct.avgRunTime * 10.0, 10.0);
+    EXPECT_NEAR(mhz.avgRunTime, pct.avgRunTime * 24.0, 24.0);
+    for (uint32 i = 1; i < CpuLoad::NumQuantiles; ++i) EXPECT_LE(pct.runQuantile[i - 1], pct.runQuantile[i]);
+    EXPECT_LE(pct.runQuantile[0], pct.avgRunTime);
+    EXPECT_GE(pct.runQuantile[CpuLoad::NumQuantiles - 1], pct.avgRunTime);
+    EXPECT_LE(pct.avgRunTime, 4u * 100u);
 }
 
 }  // namespace

@@ -338,6 +338,75 @@ class Machines(ResTestCase):
         self.assertIn("std::vector< World *", repr(worlds))
 
 
+class Worlds(ResTestCase):
+    def vm(self, name):
+        for vm in self.info.GetRunningVirtualMachines():
+            if vm.GetDisplayName() == name:
+                return vm
+        raise AssertionError(name)
+
+    def test_worlds_name_their_machine(self):
+        db = self.vm("db-01")  # world 2201, four processors
+        cases = [(2201, "vmx-db-01"), (2202, "vmx-vcpu-0:db-01"), (2205, "vmx-vcpu-3:db-01"), (2206, ""),
+                 (3, "kernel"), (0, "")]
+        for world, name in cases:
+            self.assertEqual(self.info.GetWorldName(world), name, world)
+        self.assertEqual(self.info.GetFdUsageForWorld(2201), 24 + 4 * 4)
+        self.assertEqual(self.info.GetMemoryStatsForWorld(2203).memSize, 16384 * 1024)
+        self.assertRaisesRegexp(qorctl.HostCtlException, "No world 2206", self.info.GetMemoryStatsForWorld, 2206)
+        self.assertEqual(self.info.GetCartelIdByConfigPath(db.GetConfigFile()), 2201)
+        self.assertRaisesRegexp(qorctl.HostCtlException, "configuration file", self.info.GetCartelIdByConfigPath,
+                                "/nowhere.vmx")
+        self.assertEqual(self.info.FindResourceGroupByVcpuId(2204).GetGroupId(), db.GetGroupId())
+        self.assertRaises(qorctl.HostCtlException, self.info.FindResourceGroupByVcpuId, 2201)
+        self.assertEqual(db.GetVmmWorldId(), db.GetCpuWorldLeader())
+        # The two virtual disks, and handles of another machine refused.
+        ids = db.GetVscsiIds()
+        self.assertEqual([db.GetVscsiName(i) for i in ids], ["scsi0:0", "scsi0:1"])
+        self.assertRaisesRegexp(qorctl.HostCtlException, "does not belong", db.GetVscsiName,
+                                self.vm("web-01").GetVscsiIds()[0])
+
+    def test_fault_tolerance_without_a_peer_is_refused(self):
+        vm = self.vm("web-01")
+        self.assertRaisesRegexp(qorctl.HostCtlException, "no peer", vm.GoLivePeerVM)
+
+    def test_disk_shares_and_limits_per_disk(self):
+        disks = qorctl.HostFactory.GetHost().GetStorageInfo().GetDiskLuns()
+        self.assertGreaterEqual(len(disks), 2)
+        vm = self.vm("web-02")
+        self.assertEqual(vm.GetDiskResourceLimit(disks[0]), -1)
+        self.assertEqual(vm.GetDiskResourceAllocation(disks[0]).GetSharesString(), "normal")
+        vm.SetDiskResourceAllocation(disks[0], qorctl.DiskResourceAllocation(1500))
+        vm.SetDiskResourceLimit(disks[0], 400)
+        self.assertEqual((vm.GetDiskResourceAllocation(disks[0]).GetShares(), vm.GetDiskResourceLimit(disks[0])),
+                         (1500, 400))
+        self.assertEqual(vm.GetDiskResourceLimit(disks[1]), -1)
+        self.assertRaisesRegexp(qorctl.HostCtlException, "neither -1", vm.SetDiskResourceLimit, disks[1], 3)
+        self.assertRaisesRegexp(qorctl.HostCtlException, "100 to 4000", vm.SetDiskResourceAllocation, disks[1],
+                                qorctl.DiskResourceAllocation(50))
+        self.assertEqual(vm.GetDiskResourceLimit(disks[1]), -1)
+
+    def test_injector_counter_is_host_wide(self):
+        self.info.SetStorageRMInjectorFlag2(0)
+        self.info.IncrementStorageRMInjectorFlag2()
+        self.info.IncrementStorageRMInjectorFlag2()
+        self.info.DecrementStorageRMInjectorFlag2()
+        self.assertEqual(in_child("print qorctl.HostFactory.GetHost().GetResourceInfo().GetStorageRMInjectorFlag2()"),
+                         "1")
+        self.info.SetStorageRMInjectorFlag2(0)
+        self.info.AvoidCollisionWithStorageRM()  # returns at once at zero
+
+    def test_load_units_at_one_instant(self):
+        user = self.find("host/user")
+        history = qorctl.CpuLoadHistory()
+        user.GetCpuLoadHistory(qorctl.CpuLoadUnit(qorctl.CpuLoadUnit_PCT), history)
+        self.assertEqual(history.sampleCount, 10)
+        one = history.loadHistory_1min.avgRunTime
+        self.assertTrue(0 < one <= 9 * 100, one)
+        self.assertRaisesRegexp(qorctl.HostCtlException, "not one of MSEC", user.GetCpuLoadHistory,
+                                qorctl.CpuLoadUnit(7), history)
+
+
 class Persistence(ResTestCase):
     def test_changes_seen_by_other_processes_and_saved(self):
         lab = self.find("host/user").AddGroupMember("lab")
