@@ -400,9 +400,9 @@ std::string CheckGroup(Store::Txn &txn, Store::Object const &o) {
             return "Virtual machine " + g.displayName + " cannot reserve " + std::to_string(g.memMin) +
                    " MB of memory; it has " + std::to_string(g.memSize) + " MB";
         if (g.cpuMin > int64_t(g.vcpus) * kCpuMhz)
-            return "Virtual machine " + g.displayName + " cannot reserve " + std::to_string(g.cpuMin) +
-                   " MHz; its " + std::to_string(g.vcpus) + " virtual processors use at most " +
-                   std::to_string(g.vcpus * kCpuMhz) + " MHz";
+            return "Virtual machine " + g.displayName + " cannot reserve " + std::to_string(g.cpuMin) + " MHz; its " +
+                   std::to_string(g.vcpus) + " virtual processors use at most " + std::to_string(g.vcpus * kCpuMhz) +
+                   " MHz";
         if (g.htSharing < 0 || g.htSharing >= HostCtl::Resource::AffinityInfo::HT_SHARE_INVALID)
             return "Hyper-threading sharing " + std::to_string(g.htSharing) + " of " + g.name + " is not a mode";
     } else if (g.world || g.vcpus || g.memSize) {
