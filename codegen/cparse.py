@@ -317,6 +317,7 @@ class Parser:
                      const=c.is_const_method() if is_method else False,
                      virtual=c.is_virtual_method() if is_method else False,
                      self_disown='self-disown' in ann, base_differs='base-differs' in ann,
+                     whole_result='whole-result' in ann,
                      explicit=explicit_facts(ann))
         for a in ann:
             if a.startswith('pyname:'):

@@ -54,6 +54,7 @@ class Function:
     self_disown: bool = False        # the result takes over the object
     base_differs: bool = False       # facts differ from the overridden method's on purpose
     extends: Optional[str] = None    # extend: the class it joins
+    whole_result: bool = False       # a vector result goes to Python as one owned object
     explicit: Facts = field(default_factory=Facts)
     facts: Facts = field(default_factory=Facts)   # set by the policy
 

@@ -447,7 +447,12 @@ class Planner:
             result = ResultConversion('new', desc=desc, owned=True, cxx=cls.qname, no_shadow=True)
             target = cls.qname
         else:
-            result = self.result(func.result, owned, keep_parent=self_arg is not None)
+            whole = func.result.unconst()
+            if func.whole_result and whole.kind in ('vector', 'set'):
+                # The container itself, copied to the heap and owned.
+                result = ResultConversion('value', desc=self.owned_desc(whole), cxx=whole.cxx())
+            else:
+                result = self.result(func.result, owned, keep_parent=self_arg is not None)
             self.uses(chunk, func.result)
             if func.kind == 'method':
                 target = func.cpp_name or func.name

@@ -71,6 +71,9 @@
 #define QC_VIRTUALS_THROW(type) QC_ANNOTATE("default-throws:virtual:" type)
 #define QC_ALL_THROW(type) QC_ANNOTATE("default-throws:all:" type)
 
+// A vector result reaches Python whole, as one owned object without a
+// wrapper class, instead of as a tuple of its elements.
+#define QC_WHOLE_RESULT QC_ANNOTATE("whole-result")
 // Not bound into Python.
 #define QC_HIDDEN QC_ANNOTATE("hidden")
 // Bind under another Python name (methods: the part after "<Class>_").

@@ -517,6 +517,8 @@ def build_parser():
     qorctl_cli_network.add_commands(commands, common, sys.modules[__name__])
     import qorctl_cli_storage
     qorctl_cli_storage.add_parser(commands, common, sys.modules[__name__])
+    import qorctl_cli_resources
+    qorctl_cli_resources.add_commands(commands, common, sys.modules[__name__])
     return parser
 
 
@@ -545,7 +547,9 @@ def run(argv, stdout, stderr):
     out = []
     try:
         import qorctl_cli_network
-        args = build_parser().parse_args(qorctl_cli_network.default_action(argv))
+        import qorctl_cli_resources
+        argv = qorctl_cli_resources.default_action(qorctl_cli_network.default_action(argv))
+        args = build_parser().parse_args(argv)
         args.json = getattr(args, "json", False)
         session = HostSession(getattr(args, "config", None))
         try:

@@ -5,6 +5,7 @@
 #include "store.h"
 #include "lib/config_file.h"
 #include "network/info.h"
+#include "resource/info.h"
 #include "storage/info_impl.h"
 #include "util/object_printer.h"
 
@@ -50,8 +51,10 @@ AreaRoots const &Roots() {
         auto &all = r->all;
         r->hardware =
             Make<HostCtl::Hardware::HardwareInfo>("hardware", "processors, memory, NUMA nodes and PCI devices", all);
-        r->resource = Make<HostCtl::Resource::ResourceInfo>(
-            "resources", "resource groups, virtual machines and host statistics", all);
+        // The resource area has a root of its own.
+        Resource::ResourceInfoImpl *resource = new Resource::ResourceInfoImpl;
+        r->resource = resource;
+        all.push_back(resource);
         // The storage and network areas have roots of their own.
         Storage::StorageInfoImpl *storage = new Storage::StorageInfoImpl;
         r->storage = storage->AsStorageInfo();

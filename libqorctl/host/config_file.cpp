@@ -387,8 +387,12 @@ void Apply(std::string const &path, Parsed const &parsed, Store::Txn &txn) {
     for (Store::AreaSpec const &area : Store::Areas()) {
         if (!parsed.areas.count(area.name)) continue;
         for (auto k = area.kinds.rbegin(); k != area.kinds.rend(); ++k)
-            if (!k->fixed)
-                for (Store::Object const &o : txn.List(k->name)) txn.Remove(o.kind, o.id);
+            if (!k->fixed) {
+                // Newest first: an object made after the one it refers to
+                // (a group's parent group) goes first.
+                std::vector<Store::Object> objects = txn.List(k->name);
+                for (auto o = objects.rbegin(); o != objects.rend(); ++o) txn.Remove(o->kind, o->id);
+            }
     }
     for (Entry const &e : parsed.entries) {
         auto bad = [&](std::string const &why) {

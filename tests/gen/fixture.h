@@ -72,6 +72,8 @@ public:
     std::string Join(std::vector<std::string> const &parts, std::string sep);
     uint64 Sum(std::vector<uint64> const &values);
     std::vector<std::string> Words();
+    // The same words as one object.
+    QC_WHOLE_RESULT std::vector<std::string> WordList();
     // The square's own label list, by pointer (borrowed).
     std::vector<std::string> *Labels();
     std::vector<Shape *> Pieces();

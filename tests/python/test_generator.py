@@ -193,6 +193,14 @@ class Results(unittest.TestCase):
         self.assertFalse(pieces[0].thisown)
         self.assertEqual(pieces[2].Describe(), "largest 1000")
 
+    def test_whole_vector_result_is_one_owned_object(self):
+        sq = gf.Square(3, "three")
+        words = sq.WordList()
+        self.assertNotIsInstance(words, tuple)
+        self.assertTrue(words.own())
+        self.assertIn("std::vector< std::string", repr(words))
+        self.assertEqual(sq.Join(words, "-"), "three-has-3")
+
     def test_borrowed_and_owned_pointer_results(self):
         self.assertFalse(gf.Square.Largest().thisown)
         made = gf.Square.Make(6)
