@@ -9,11 +9,9 @@
 #include "network/portgroup.h"
 #include "network/vswitch.h"
 
+#include "net_objects.h"
+
 namespace QorCtl {
-namespace Network {
-// Re-reads this process's network snapshots (net_objects.cpp).
-void RefreshAllSnapshots();
-}  // namespace Network
 
 namespace NetModel {
 
@@ -29,6 +27,8 @@ char const kUplink[] = "net.uplink";
 char const kPortGroup[] = "net.portgroup";
 char const kInterface[] = "net.interface";
 char const kMac[] = "net.mac";
+char const kVlanStats[] = "net.vlanstats";
+char const kUidOld[] = "net.uidold";
 char const kConfigId[] = "network";
 
 void Refuse(std::string const &message, std::string const &id) {
@@ -146,6 +146,27 @@ std::vector<std::string> UsersOfSwitch(Store::Txn &txn, std::string const &vswit
     for (Store::Object const &pg : txn.Children(kPortGroup, vswitch))
         for (std::string const &u : UsersOfPortGroup(txn, pg.id)) out.push_back(u);
     return out;
+}
+
+std::vector<std::string> LiveUplinksOfInterface(Store::Txn &txn, std::string const &iface) {
+    std::vector<std::string> out;
+    Store::Object i, g, nic;
+    if (!txn.Find(kInterface, iface, i) || !txn.Find(kPortGroup, i.rec.Text("portgroup"), g)) return out;
+    for (std::string const &u : UplinksOf(txn, g.rec.Text("switch")))
+        if (txn.Find(kPnic, u, nic) && nic.rec.Int("link") != 0) out.push_back(u);
+    return out;
+}
+
+void RemoveUplinkObject(Store::Txn &txn, std::string const &pnic) {
+    Store::Object o;
+    if (txn.Find(kVlanStats, pnic, o)) txn.Remove(kVlanStats, pnic);
+    txn.Remove(kUplink, pnic);
+}
+
+void RemovePortGroupObject(Store::Txn &txn, std::string const &portGroup) {
+    Store::Object o;
+    if (txn.Find(kUidOld, portGroup, o)) txn.Remove(kUidOld, portGroup);
+    txn.Remove(kPortGroup, portGroup);
 }
 
 uint32 ConfiguredMaxSwitches(Store::Txn &txn) { return uint32(txn.Get(kConfig, kConfigId).rec.Int("maxSwitches")); }
@@ -283,6 +304,7 @@ std::string CheckInterface(Store::Txn &, Store::Object const &o) {
     std::string why = CheckName("Host interface name", o.id, true);
     if (why.empty() && !HostCtl::Network::MacAddress::IsValid(o.rec.Text("mac")))
         why = "Host interface " + o.id + " has no valid MAC address";
+    if (why.empty()) why = Range("MTU of host interface " + o.id, o.rec.Int("mtu"), kMinMtu, kMaxMtu);
     return why;
 }
 
@@ -291,6 +313,17 @@ std::string CheckConfig(Store::Txn &txn, Store::Object const &o) {
     std::string why = Range("Configured maximum of virtual switches", max, 1, kMaxSwitches);
     if (why.empty()) why = Range("Console IPv6 setting", o.rec.Int("cosIpv6"), 0, 1);
     if (why.empty()) why = Range("Host IPv6 setting", o.rec.Int("qorIpv6"), 0, 1);
+    // Interfaces are named, not referred to: one removed later leaves the
+    // setting pointing nowhere, which readers take as none.
+    std::string mgmt = o.rec.Text("mgmtIface"), dump = o.rec.Text("dumpIface"), server = o.rec.Text("dumpServer");
+    if (why.empty() && !mgmt.empty()) why = CheckName("Management interface name", mgmt, true);
+    if (why.empty() && !dump.empty()) why = CheckName("Network dump interface name", dump, true);
+    if (why.empty()) why = Range("Network dump port", o.rec.Int("dumpPort"), 0, 65535);
+    if (why.empty()) why = Range("Network dump setting", o.rec.Int("dumpEnabled"), 0, 1);
+    if (why.empty() && !server.empty() && !HostCtl::Network::Ipv4Address::IsValidAddress(server))
+        why = "Network dump server " + Model::Quote(server) + " is not a valid IPv4 host address";
+    if (why.empty() && o.rec.Int("dumpEnabled") != 0 && (dump.empty() || server.empty() || o.rec.Int("dumpPort") == 0))
+        why = "Network dump cannot be enabled without an interface, a server and a port";
     if (why.empty() && max < int64_t(txn.List(kSwitch).size()))
         why = "The host has " + std::to_string(txn.List(kSwitch).size()) +
               " virtual switches; the configured maximum cannot be " + std::to_string(max);
@@ -333,7 +366,12 @@ void Seed(Store::Txn &txn) {
                 Store::Record()
                     .Set("maxSwitches", int64_t(kMaxSwitches))
                     .Set("cosIpv6", int64_t(0))
-                    .Set("qorIpv6", int64_t(1))});
+                    .Set("qorIpv6", int64_t(1))
+                    .Set("mgmtIface", "")
+                    .Set("dumpIface", "")
+                    .Set("dumpServer", "")
+                    .Set("dumpPort", int64_t(0))
+                    .Set("dumpEnabled", int64_t(0))});
     struct {
         char const *name;
         std::vector<char const *> uplinks;
@@ -352,6 +390,9 @@ void Seed(Store::Txn &txn) {
     qk0.Set("portgroup", "Management Network").Set("netstack", "defaultTcpipStack");
     qk0.Set("mac", "00:1b:21:3c:4d:10").Set("mtu", int64_t(1500));
     txn.Insert({kInterface, "qk0", qk0});
+    Store::Object settings = txn.Get(kConfig, kConfigId);
+    settings.rec.Set("mgmtIface", "qk0");
+    txn.Update(settings);
 }
 
 Store::AreaSpec NetArea() {
@@ -371,7 +412,8 @@ Store::AreaSpec NetArea() {
     Store::KindSpec config;
     config.name = kConfig;
     config.what = "Network settings";
-    config.fields = {Int("maxSwitches"), Int("cosIpv6"), Int("qorIpv6")};
+    config.fields = {Int("maxSwitches"), Int("cosIpv6"),     Int("qorIpv6"),  Text("mgmtIface"),
+                     Text("dumpIface"),  Text("dumpServer"), Int("dumpPort"), Int("dumpEnabled")};
     config.check = CheckConfig;
 
     Store::KindSpec vswitch;
@@ -421,9 +463,31 @@ Store::AreaSpec NetArea() {
     mac.fields = {Text("key")};
     mac.check = CheckMac;
 
+    Store::KindSpec vlanStats;
+    vlanStats.name = kVlanStats;
+    vlanStats.what = "Uplink VLAN statistics";
+    vlanStats.fixed = false;
+    vlanStats.fields = {Text("uplink", true, kUplink)};
+    vlanStats.ownerField = "uplink";
+    vlanStats.check = [](Store::Txn &, Store::Object const &o) {
+        return o.rec.Text("uplink") == o.id ? std::string()
+                                            : "VLAN statistics of uplink " + o.id + " name another uplink";
+    };
+
+    Store::KindSpec uidOld;
+    uidOld.name = kUidOld;
+    uidOld.what = "Former port group name";
+    uidOld.fixed = false;
+    uidOld.fields = {Text("portgroup", true, kPortGroup), Text("uid")};
+    uidOld.ownerField = "portgroup";
+    uidOld.check = [](Store::Txn &, Store::Object const &o) {
+        if (o.rec.Text("portgroup") != o.id) return "Former name of port group " + o.id + " names another port group";
+        return CheckName("Former port group name", o.rec.Text("uid"), false);
+    };
+
     Store::AreaSpec area;
     area.name = "net";
-    area.kinds = {pnic, netstack, config, vswitch, uplink, portGroup, iface, mac};
+    area.kinds = {pnic, netstack, config, vswitch, uplink, portGroup, iface, mac, vlanStats, uidOld};
     area.seed = Seed;
     area.refreshSnapshots = [] { Network::RefreshAllSnapshots(); };
     return area;

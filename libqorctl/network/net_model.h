@@ -10,6 +10,9 @@
 //   net.portgroup  port groups (id: the name, unique on the host)
 //   net.interface  host interfaces attached to port groups (id: "qk0")
 //   net.mac        addresses handed out by the MAC address generator
+//   net.vlanstats  uplinks whose per-VLAN counters are on (id: the NIC)
+//   net.uidold     the name a port group had before its last rename (id:
+//                  the port group)
 //
 // Every rule of an object is its kind's check, so every write is held to it
 // whoever makes it (a script, a loaded configuration file).
@@ -27,7 +30,8 @@
 namespace QorCtl {
 namespace NetModel {
 
-extern char const kPnic[], kNetstack[], kConfig[], kSwitch[], kUplink[], kPortGroup[], kInterface[], kMac[];
+extern char const kPnic[], kNetstack[], kConfig[], kSwitch[], kUplink[], kPortGroup[], kInterface[], kMac[],
+    kVlanStats[], kUidOld[];
 extern char const kConfigId[];  // "network"
 
 // Limits of the simulated host.
@@ -68,6 +72,13 @@ std::vector<std::string> UplinksOf(Store::Txn &txn, std::string const &vswitch);
 std::vector<std::string> UsersOfPortGroup(Store::Txn &txn, std::string const &portGroup);
 std::vector<std::string> UsersOfSwitch(Store::Txn &txn, std::string const &vswitch);
 uint32 ConfiguredMaxSwitches(Store::Txn &txn);
+// The physical NICs serving the switch of a host interface whose link is
+// up, in uplink order.
+std::vector<std::string> LiveUplinksOfInterface(Store::Txn &txn, std::string const &iface);
+// Removes an uplink with what refers to it.
+void RemoveUplinkObject(Store::Txn &txn, std::string const &pnic);
+// Removes a port group with what refers to it (not its interfaces).
+void RemovePortGroupObject(Store::Txn &txn, std::string const &portGroup);
 
 // A new switch's record with the host's defaults.
 Store::Record NewSwitch(uint32 ports);
