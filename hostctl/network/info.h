@@ -32,6 +32,13 @@ class TorvaneNicInfo;
 class VirtualSwitchInfo;
 
 // A host-side network interface (a host virtual NIC or a console NIC).
+// Its MTU is 1280 to 9000 and its MAC address valid; its IP settings must
+// be valid as a whole (IpConfig::IsValid). A new interface uses DHCP with
+// its DNS servers and is enabled. GetIpConfig is what is in use: the
+// configured settings, without IPv6 while the host has IPv6 off. The
+// persist flags are accepted as callers pass them: the host keeps every
+// change. An interface attaches only to a standard port group with a free
+// port on its switch.
 class NetworkInterface : public virtual HostCtl::Lib::HostCtlObject {
 public:
     // Values of GetType().

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "../host/model.h"
 #include "lib/exception.h"
@@ -29,6 +30,7 @@ char const kInterface[] = "net.interface";
 char const kMac[] = "net.mac";
 char const kVlanStats[] = "net.vlanstats";
 char const kUidOld[] = "net.uidold";
+char const kIfSettings[] = "net.ifsettings";
 char const kConfigId[] = "network";
 
 void Refuse(std::string const &message, std::string const &id) {
@@ -111,6 +113,70 @@ std::vector<PortRange> DecodeFilters(std::string const &text) {
     return out;
 }
 
+std::string EncodeIpConfig(HostCtl::Network::IpConfig config) {
+    std::string out = std::string("dhcp ") + (config.GetUseDhcp() ? "1" : "0") + "\ndns " +
+                      (config.GetDhcpDns() ? "1" : "0") + "\ndhcp6 " + (config.GetUseIpv6Dhcp() ? "1" : "0") +
+                      "\nautoconf6 " + (config.GetUseIpv6RouterAdvertised() ? "1" : "0") + "\nnone " +
+                      (config.GetIpv4UseNone() ? "1" : "0") + "\n";
+    if (config.GetIpv4Address().GetBinaryAddress() != 0)
+        out += "address " + config.GetIpv4Address().GetStringAddress() + "\n";
+    if (config.GetIpv4Netmask().GetBinaryAddress() != 0)
+        out += "netmask " + config.GetIpv4Netmask().GetStringAddress() + "\n";
+    if (config.GetIpv4Broadcast().GetBinaryAddress() != 0)
+        out += "broadcast " + config.GetIpv4Broadcast().GetStringAddress() + "\n";
+    for (HostCtl::Network::Ipv6Network &n : config.GetIpv6Network()) out += "ipv6 " + n.GetStringAddress() + "\n";
+    return out;
+}
+
+HostCtl::Network::IpConfig DecodeIpConfig(std::string const &text) {
+    using namespace HostCtl::Network;
+    std::map<std::string, std::string> flags;
+    std::string address, netmask, broadcast;
+    std::vector<std::string> ipv6;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        size_t sp = line.find(' ');
+        std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
+        if (key == "address")
+            address = value;
+        else if (key == "netmask")
+            netmask = value;
+        else if (key == "broadcast")
+            broadcast = value;
+        else if (key == "ipv6")
+            ipv6.push_back(value);
+        else if ((key == "dhcp" || key == "dns" || key == "dhcp6" || key == "autoconf6" || key == "none") &&
+                 (value == "0" || value == "1"))
+            flags[key] = value;
+        else
+            throw HostCtlException("IP settings " + Model::Quote(text) + " have a damaged line " + Model::Quote(line),
+                                   VobMessage("net.ipconfig.damaged", {line}));
+    }
+    IpConfig c;
+    if (flags["none"] == "1") c.SetIpv4UseNone();
+    if (!address.empty()) c.SetIpv4Address(Ipv4Address(address));
+    if (!netmask.empty()) c.SetIpv4Netmask(Ipv4Address(netmask));
+    if (!broadcast.empty()) c.SetIpv4Broadcast(Ipv4Address(broadcast));
+    c.SetUseIpv6Dhcp(flags["dhcp6"] == "1");
+    c.SetUseIpv6RouterAdvertised(flags["autoconf6"] == "1");
+    if (flags["dhcp"] == "1")
+        c.SetUseDhcp(true, flags["dns"] == "1");
+    else if (flags["dns"] == "1")
+        c.SetDhcpDns(true);
+    for (std::string const &n : ipv6) c.AddIpv6Network(Ipv6Network(n));
+    return c;
+}
+
+HostCtl::Network::IpConfig NewInterfaceIpConfig() {
+    HostCtl::Network::IpConfig c;
+    c.SetUseDhcp(true, true);
+    return c;
+}
+
 std::vector<std::string> DecodeOverlays(std::string const &text) {
     std::vector<std::string> out;
     size_t pos = 0;
@@ -161,6 +227,12 @@ void RemoveUplinkObject(Store::Txn &txn, std::string const &pnic) {
     Store::Object o;
     if (txn.Find(kVlanStats, pnic, o)) txn.Remove(kVlanStats, pnic);
     txn.Remove(kUplink, pnic);
+}
+
+void RemoveInterfaceObject(Store::Txn &txn, std::string const &iface) {
+    Store::Object o;
+    if (txn.Find(kIfSettings, iface, o)) txn.Remove(kIfSettings, iface);
+    txn.Remove(kInterface, iface);
 }
 
 void RemovePortGroupObject(Store::Txn &txn, std::string const &portGroup) {
@@ -485,9 +557,30 @@ Store::AreaSpec NetArea() {
         return CheckName("Former port group name", o.rec.Text("uid"), false);
     };
 
+    Store::KindSpec ifSettings;
+    ifSettings.name = kIfSettings;
+    ifSettings.what = "Host interface settings";
+    ifSettings.fixed = false;
+    ifSettings.fields = {Text("iface", true, kInterface), Text("ip"), Int("enabled")};
+    ifSettings.ownerField = "iface";
+    ifSettings.check = [](Store::Txn &, Store::Object const &o) {
+        if (o.rec.Text("iface") != o.id) return "Settings of host interface " + o.id + " name another interface";
+        std::string why = Range("Enabled setting of host interface " + o.id, o.rec.Int("enabled"), 0, 1);
+        if (!why.empty()) return why;
+        try {
+            if (!DecodeIpConfig(o.rec.Text("ip")).IsValid())
+                return "IP settings of host interface " + o.id +
+                       " are not valid: a static IPv4 address needs a netmask, and a broadcast address must "
+                       "lie in its network";
+        } catch (HostCtlException const &e) {
+            return "IP settings of host interface " + o.id + " are refused: " + e.GetMessage();
+        }
+        return std::string();
+    };
+
     Store::AreaSpec area;
     area.name = "net";
-    area.kinds = {pnic, netstack, config, vswitch, uplink, portGroup, iface, mac, vlanStats, uidOld};
+    area.kinds = {pnic, netstack, config, vswitch, uplink, portGroup, iface, mac, vlanStats, uidOld, ifSettings};
     area.seed = Seed;
     area.refreshSnapshots = [] { Network::RefreshAllSnapshots(); };
     return area;

@@ -13,6 +13,9 @@
 //   net.vlanstats  uplinks whose per-VLAN counters are on (id: the NIC)
 //   net.uidold     the name a port group had before its last rename (id:
 //                  the port group)
+//   net.ifsettings IP settings and enablement of a host interface whose
+//                  settings differ from a new interface's (id: the
+//                  interface)
 //
 // Every rule of an object is its kind's check, so every write is held to it
 // whoever makes it (a script, a loaded configuration file).
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "../host/store.h"
+#include "network/address.h"
 #include "network/policy.h"
 #include "network/range.h"
 #include "types.h"
@@ -31,7 +35,7 @@ namespace QorCtl {
 namespace NetModel {
 
 extern char const kPnic[], kNetstack[], kConfig[], kSwitch[], kUplink[], kPortGroup[], kInterface[], kMac[],
-    kVlanStats[], kUidOld[];
+    kVlanStats[], kUidOld[], kIfSettings[];
 extern char const kConfigId[];  // "network"
 
 // Limits of the simulated host.
@@ -53,6 +57,14 @@ std::string CheckFilters(std::vector<HostCtl::Network::PortRange> const &filters
 // Guest VLAN filters in their stored form, "1-10,20-20".
 std::string EncodeFilters(std::vector<HostCtl::Network::PortRange> const &filters);
 std::vector<HostCtl::Network::PortRange> DecodeFilters(std::string const &text);
+// An interface's IP settings in their stored form and back; decoding
+// damaged text throws HostCtlException. A new interface uses DHCP (with its
+// DNS servers) and nothing else.
+std::string EncodeIpConfig(HostCtl::Network::IpConfig config);
+HostCtl::Network::IpConfig DecodeIpConfig(std::string const &text);
+HostCtl::Network::IpConfig NewInterfaceIpConfig();
+// Removes a host interface with what refers to it.
+void RemoveInterfaceObject(Store::Txn &txn, std::string const &iface);
 // The overlay names in their stored form (kOverlays lines).
 std::vector<std::string> DecodeOverlays(std::string const &text);
 std::string EncodeOverlays(std::vector<std::string> const &names);

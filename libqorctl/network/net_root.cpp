@@ -173,14 +173,52 @@ public:
             o.rec.Set("mac", text);
         });
     }
-    HostCtl::Network::IpConfig GetIpConfig() override { NoIpSettings(); }
-    HostCtl::Network::IpConfig GetConfiguredIpConfig() override { NoIpSettings(); }
-    void SetIpConfig(HostCtl::Network::IpConfig) override { NoIpSettings(); }
-    void SetIpv4Config(HostCtl::Network::IpConfig) override { NoIpSettings(); }
-    void AddIpv6Address(HostCtl::Network::Ipv6Network, bool) override { NoIpSettings(); }
-    void RemoveIpv6Address(HostCtl::Network::Ipv6Network, bool) override { NoIpSettings(); }
-    void SetIpv6AutoConf(bool) override { NoIpSettings(); }
-    void SetDHCPv6(bool) override { NoIpSettings(); }
+    // What is in use: the configured settings, without IPv6 while the host
+    // has IPv6 off.
+    HostCtl::Network::IpConfig GetIpConfig() override {
+        HostCtl::Network::IpConfig c = GetConfiguredIpConfig();
+        if (Settings().rec.Int("qorIpv6") != 0) return c;
+        for (HostCtl::Network::Ipv6Network &n : c.GetIpv6Network()) c.RemoveIpv6Network(n);
+        c.SetUseIpv6Dhcp(false);
+        c.SetUseIpv6RouterAdvertised(false);
+        return c;
+    }
+    HostCtl::Network::IpConfig GetConfiguredIpConfig() override {
+        Get();
+        Store::Object o;
+        bool has = false;
+        Store::Read([&](Store::Txn &txn) { has = txn.Find(NM::kIfSettings, id_, o); });
+        return has ? NM::DecodeIpConfig(o.rec.Text("ip")) : NM::NewInterfaceIpConfig();
+    }
+    void SetIpConfig(HostCtl::Network::IpConfig config) override {
+        EditIp([&](HostCtl::Network::IpConfig &c) { c = config; });
+    }
+    // The IPv4 part of config; the IPv6 settings stay.
+    void SetIpv4Config(HostCtl::Network::IpConfig config) override {
+        EditIp([&](HostCtl::Network::IpConfig &c) {
+            HostCtl::Network::IpConfig v4 = config;
+            for (HostCtl::Network::Ipv6Network &n : v4.GetIpv6Network()) v4.RemoveIpv6Network(n);
+            for (HostCtl::Network::Ipv6Network &n : c.GetIpv6Network()) v4.AddIpv6Network(n);
+            v4.SetUseIpv6Dhcp(c.GetUseIpv6Dhcp());
+            v4.SetUseIpv6RouterAdvertised(c.GetUseIpv6RouterAdvertised());
+            if (config.GetDhcpDns() && (v4.GetUseDhcp() || v4.GetUseIpv6Dhcp())) v4.SetDhcpDns(true);
+            c = v4;
+        });
+    }
+    // The host keeps every change in its state; persist is accepted as
+    // callers pass it.
+    void AddIpv6Address(HostCtl::Network::Ipv6Network address, bool) override {
+        EditIp([&](HostCtl::Network::IpConfig &c) { c.AddIpv6Network(address); });
+    }
+    void RemoveIpv6Address(HostCtl::Network::Ipv6Network address, bool) override {
+        EditIp([&](HostCtl::Network::IpConfig &c) { c.RemoveIpv6Network(address); });
+    }
+    void SetIpv6AutoConf(bool enable) override {
+        EditIp([&](HostCtl::Network::IpConfig &c) { c.SetUseIpv6RouterAdvertised(enable); });
+    }
+    void SetDHCPv6(bool enable) override {
+        EditIp([&](HostCtl::Network::IpConfig &c) { c.SetUseIpv6Dhcp(enable); });
+    }
     HostCtl::Network::PortGroup *GetPortGroup() override { return PortGroupImpl::Lookup(Get().rec.Text("portgroup")); }
     std::string GetPortGroupName() override { return Get().rec.Text("portgroup"); }
     HostCtl::Network::ConnectionPoint *GetConnectionPoint() override { return GetPortGroup(); }
@@ -203,25 +241,55 @@ public:
             NM::Refuse("Host interface " + id_ + " can be attached only to a standard port group on this host", id_);
         SetPortGroup(point->GetPortGroupName());
     }
-    void Enable() override { Get(); }
-    void Disable() override {
-        NM::Refuse("Host interface " + Get().id + " cannot be disabled; remove it instead", id_);
+    void Enable() override {
+        EditSettings([&](Store::Record &r) { r.Set("enabled", int64_t(1)); });
     }
-    bool IsEnabled() override { return Exists(kind_, id_); }
+    void Disable() override {
+        EditSettings([&](Store::Record &r) { r.Set("enabled", int64_t(0)); });
+    }
+    bool IsEnabled() override {
+        Get();
+        Store::Object o;
+        bool has = false;
+        Store::Read([&](Store::Txn &txn) { has = txn.Find(NM::kIfSettings, id_, o); });
+        return !has || o.rec.Int("enabled") != 0;
+    }
     void Destroy() override {
         Store::Write([&](Store::Txn &txn) {
             Store::Object o;
             if (!txn.Find(kind_, id_, o)) Store::Gone(kind_, id_);
-            txn.Remove(kind_, id_);
+            NM::RemoveInterfaceObject(txn, id_);
         });
     }
 
 private:
-    [[noreturn]] void NoIpSettings() {
-        Get();
-        NM::Refuse("Host interface " + id_ +
-                       " keeps no IP settings on this host yet; the host virtual NIC registry manages them",
-                   id_);
+    // Changes the interface's settings object (made with a new interface's
+    // settings when it has none) in one write; the store checks them.
+    template <class F>
+    void EditSettings(F change) {
+        Store::Write([&](Store::Txn &txn) {
+            Store::Object i, o;
+            if (!txn.Find(kind_, id_, i)) Store::Gone(kind_, id_);
+            bool has = txn.Find(NM::kIfSettings, id_, o);
+            if (!has) {
+                o = Store::Object{NM::kIfSettings, id_, Store::Record()};
+                o.rec.Set("iface", id_).Set("ip", NM::EncodeIpConfig(NM::NewInterfaceIpConfig()));
+                o.rec.Set("enabled", int64_t(1));
+            }
+            change(o.rec);
+            if (has)
+                txn.Update(o);
+            else
+                txn.Insert(o);
+        });
+    }
+    template <class F>
+    void EditIp(F change) {
+        EditSettings([&](Store::Record &r) {
+            HostCtl::Network::IpConfig c = NM::DecodeIpConfig(r.Text("ip"));
+            change(c);
+            r.Set("ip", NM::EncodeIpConfig(c));
+        });
     }
     template <class F>
     void Edit(F change) {
@@ -372,8 +440,14 @@ void NetworkInfoImpl::SendWakeOnLAN(HostCtl::Network::Ipv4Address ip, uint16 por
 }
 
 HostCtl::Network::NetworkInterface *NetworkInfoImpl::GetManagementInterface() {
+    // The interface's bindings take no exception from here: a host whose
+    // state cannot be read has no management interface to offer.
     std::string name;
-    Store::Read([&](Store::Txn &txn) { name = ManagementName(txn); });
+    try {
+        Store::Read([&](Store::Txn &txn) { name = ManagementName(txn); });
+    } catch (...) {
+        return nullptr;
+    }
     return name.empty() ? nullptr : InterfaceFor(name);
 }
 
@@ -572,7 +646,8 @@ void NetworkInfoImpl::AutoConfigNetwork() {
 
 void NetworkInfoImpl::ClearNetworkConfig() {
     Store::Write([&](Store::Txn &txn) {
-        for (char const *kind : {NM::kInterface, NM::kUidOld, NM::kVlanStats, NM::kPortGroup, NM::kUplink, NM::kSwitch})
+        for (char const *kind :
+             {NM::kIfSettings, NM::kInterface, NM::kUidOld, NM::kVlanStats, NM::kPortGroup, NM::kUplink, NM::kSwitch})
             for (Store::Object const &o : txn.List(kind)) txn.Remove(kind, o.id);
         Store::Object c = txn.Get(NM::kConfig, NM::kConfigId);
         c.rec.Set("mgmtIface", "").Set("dumpIface", "").Set("dumpEnabled", int64_t(0));

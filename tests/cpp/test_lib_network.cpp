@@ -64,6 +64,28 @@ TEST_F(NetworkLib, FiltersRoundTripAndDamagedTextIsRefused) {
     EXPECT_EQ(QorCtl::NetModel::DecodeOverlays(QorCtl::NetModel::EncodeOverlays({"", "b"}))[1], "b");
 }
 
+TEST_F(NetworkLib, IpSettingsRoundTripAndDamagedTextIsRefused) {
+    using namespace HostCtl::Network;
+    IpConfig c;
+    c.SetIpv4Address(Ipv4Address("192.168.1.4"));
+    c.SetIpv4Netmask(Ipv4Address("255.255.255.0"));
+    c.SetIpv4Broadcast(Ipv4Address("192.168.1.255"));
+    c.SetUseIpv6Dhcp(true);
+    c.SetDhcpDns(true);
+    c.AddIpv6Network(Ipv6Network("2001:db8::7/64"));
+    std::string text = QorCtl::NetModel::EncodeIpConfig(c);
+    IpConfig back = QorCtl::NetModel::DecodeIpConfig(text);
+    EXPECT_EQ(QorCtl::NetModel::EncodeIpConfig(back), text);
+    EXPECT_TRUE(back.GetDhcpDns());
+    EXPECT_FALSE(back.GetUseDhcp());
+    EXPECT_EQ(back.GetIpv4Broadcast().GetStringAddress(), "192.168.1.255");
+    IpConfig none = QorCtl::NetModel::DecodeIpConfig(QorCtl::NetModel::EncodeIpConfig(IpConfig()));
+    EXPECT_FALSE(none.GetUseDhcp() || none.GetDhcpDns() || none.GetIpv4UseNone());
+    EXPECT_TRUE(QorCtl::NetModel::DecodeIpConfig("none 1\n").GetIpv4UseNone());
+    for (char const *bad : {"dhcp 2\n", "mtu 1\n", "address 1.2.3\n", "ipv6 zz\n", "dns 1\n"})
+        EXPECT_THROW(QorCtl::NetModel::DecodeIpConfig(bad), HostCtl::Lib::HostCtlException) << bad;
+}
+
 TEST_F(NetworkLib, PoliciesRoundTripThroughTheirStoredForm) {
     using namespace HostCtl::Network;
     EXPECT_EQ(QorCtl::NetModel::EncodePolicy(PortSecurityPolicy()), "");

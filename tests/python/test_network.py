@@ -608,7 +608,6 @@ class Interfaces(NetTestCase):
         for pattern, call, args in [("MTU of host interface qk0 100 is out of range", iface.SetMtu, (100,)),
                                     ("is not valid", iface.SetMacAddress, (qorctl.MacAddress(),)),
                                     ("No port group \"Lab\"", iface.SetPortGroup, ("Lab",)),
-                                    ("keeps no IP settings", iface.GetIpConfig, ()),
                                     ("cannot be attached to no connection point", iface.SetConnectionPoint, (None,))]:
             self.refused(pattern, call, *args)
         self.assertEqual(in_child("i = qorctl.NetworkInfoImpl().GetInterfaceByName('qk0')\n"
@@ -625,6 +624,45 @@ class Interfaces(NetTestCase):
         qorctl.VirtualSwitchImpl("vSwitch1").AddUplink("qmnic3")
         iface.SetPortGroup("Storage Network")
         self.assertEqual(qorctl.VirtualSwitchImpl("vSwitch1").GetPortsInUse(), 3)
+
+    def test_ip_settings_validated_kept_and_shown_as_the_host_allows(self):
+        iface = qorctl.NetworkInfoImpl().GetInterfaceByName("qk0")
+        self.assertEqual((iface.GetIpConfig().GetUseDhcp(), iface.GetIpConfig().GetDhcpDns()), (True, True))
+        static = qorctl.IpConfig()
+        static.SetIpv4Address(qorctl.Ipv4Address("10.0.0.2"))
+        static.SetIpv4Netmask(qorctl.Ipv4Address("255.255.255.0"))
+        iface.SetIpConfig(static)
+        lone = qorctl.IpConfig()
+        lone.SetIpv4Address(qorctl.Ipv4Address("10.0.0.3"))
+        net6 = qorctl.Ipv6Network("2001:db8::5/64")
+        iface.AddIpv6Address(net6)
+        for pattern, call, args in [("IP settings of host interface qk0 are not valid", iface.SetIpConfig, (lone,)),
+                                    ("already configured", iface.AddIpv6Address, (net6, False))]:
+            self.refused(pattern, call, *args)
+        configured = iface.GetConfiguredIpConfig()
+        self.assertEqual((configured.GetUseDhcp(), configured.GetIpv4Address().GetStringAddress(),
+                          len(configured.GetIpv6Network())), (False, "10.0.0.2", 1))
+        self.net.SetQorIpv6Enabled(False)
+        self.assertEqual((len(iface.GetIpConfig().GetIpv6Network()),
+                          len(iface.GetConfiguredIpConfig().GetIpv6Network())), (0, 1))
+        # The IPv4 part alone leaves the IPv6 address.
+        dhcp = qorctl.IpConfig()
+        dhcp.SetUseDhcp(True)
+        iface.SetIpv4Config(dhcp)
+        iface.SetDHCPv6(True)
+        iface.SetIpv6AutoConf(True)
+        iface.Disable()
+        self.assertEqual(in_child("c = qorctl.NetworkInfoImpl().GetInterfaceByName('qk0')\n"
+                                  "i = c.GetConfiguredIpConfig()\n"
+                                  "print c.IsEnabled(), i.GetUseDhcp(), i.GetUseIpv6Dhcp(), "
+                                  "i.GetUseIpv6RouterAdvertised(), i.GetIpv6Network()[0].GetStringAddress()"),
+                         "False True True True 2001:db8::5/64")
+        iface.RemoveIpv6Address(net6, True)
+        self.refused("is not configured", iface.RemoveIpv6Address, net6)
+        iface.Enable()
+        self.assertTrue(iface.IsEnabled())
+        iface.Destroy()
+        self.refused("no longer exists", iface.GetIpConfig)
 
     def test_auto_configuration_after_clearing(self):
         impl = qorctl.NetworkInfoImpl()
