@@ -394,6 +394,10 @@ class Planner:
         if t.kind == 'pointer' and t.inner.name == 'PyObject':
             # Already a Python object: a new reference, or null with an error.
             return ResultConversion('pyobject')
+        if base.kind in ('vector', 'set') and t.kind != 'pointer' and base.alias:
+            # A container the library names otherwise: an owned copy under
+            # that name, not a tuple.
+            return ResultConversion('value', desc=self.owned_desc(base), cxx=base.unconst().cxx())
         if base.kind in ('vector', 'set'):
             ct = self.use_container(base)
             return ResultConversion('container', cxx=ct.cxx(), desc=self.elem_desc(ct))

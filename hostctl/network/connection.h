@@ -8,6 +8,8 @@
 
 #include "annotate.h"
 #include "lib/object.h"
+#include "network/dvvalues.h"
+#include "network/port.h"
 #include "types.h"
 
 namespace HostCtl {
@@ -29,6 +31,8 @@ public:
     // The switch the connection point belongs to.
     virtual std::string GetPortsetName() = 0;
     virtual HostCtl::Network::Portset *GetPortset() = 0;
+    // The switch ports of the host interfaces attached here.
+    virtual std::vector<HostCtl::Network::Port *> GetPorts() = 0;
     // Renames the connection point; the new name follows the host's rules
     // for network object names and is not in use.
     virtual void SetName(std::string const &name) = 0;
@@ -38,8 +42,12 @@ public:
     virtual bool IsInUse(std::vector<std::string> &users) = 0;
     // Still present on the host.
     virtual bool IsValid() = 0;
-    virtual int GetType() = 0;
-    virtual std::string GetPortGroupName() = 0;
+    QC_NOTHROW virtual int GetType() = 0;
+    QC_NOTHROW virtual std::string GetPortGroupName() = 0;
+    // Where a connection here leads on a distributed switch or an opaque
+    // network (empty for a standard port group).
+    QC_NOTHROW virtual HostCtl::Network::DVPortParam GetDVPortParam() = 0;
+    QC_NOTHROW virtual HostCtl::Network::OpaqueNetworkParam GetOpaqueNetworkParam() = 0;
 };
 
 }  // namespace Network

@@ -60,6 +60,11 @@ public:
     // list allows every VLAN.
     virtual void SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) = 0;
     virtual std::vector<HostCtl::Network::PortRange> GetGuestVlanFilters() = 0;
+    // The name the port group had before it was last renamed ("" when it
+    // never was); found, when given, tells whether there is one.
+    // RemoveUidold forgets it.
+    virtual std::string GetUidold(bool *found = nullptr) = 0;
+    virtual void RemoveUidold() = 0;
 };
 
 }  // namespace Network
@@ -111,6 +116,8 @@ public:
     HostCtl::Network::VirtualSwitch *GetVirtualSwitch() override;
     void SetGuestVlanFilters(std::vector<HostCtl::Network::PortRange> filters) override;
     std::vector<HostCtl::Network::PortRange> GetGuestVlanFilters() override;
+    std::string GetUidold(bool *found = nullptr) override;
+    void RemoveUidold() override;
     // Removes the port group from its switch (as RemovePortGroup does).
     HC_THROWS void Destroy();
     std::string GetPortGroupName() override;
@@ -118,6 +125,13 @@ public:
     void SetName(std::string const &name) override;
     // The port group was found removed from the host.
     HC_THROWS bool IsZombie();
+    // Takes into the configured policy every attribute it leaves unset
+    // from policy (what the port group would otherwise inherit), so later
+    // changes of the switch no longer reach those attributes.
+    HC_THROWS void SetDerivedSecurityPolicy(HostCtl::Network::PortSecurityPolicy policy);
+    HC_THROWS void SetDerivedNicCapabilities(HostCtl::Network::NicCapabilities capabilities);
+    HC_THROWS void SetDerivedTeamingPolicy(HostCtl::Network::NicTeamingPolicy policy);
+    HC_THROWS void SetDerivedShapingPolicy(HostCtl::Network::ShapingPolicy policy);
     HostCtl::Network::Portset *GetPortset() override;
     std::string GetPortsetName() override;
     // The fence id of an isolated network, 0 for none (0 to 65535).
@@ -125,6 +139,8 @@ public:
     HC_THROWS void SetFenceId(int fenceId);
     void Refresh() override;
     // The host's configuration from its file (as every object's LoadConfig).
+    // None: a port group has no objects below it.
+    QC_RESULT_NAME("std::vector<HostCtlObject *>") std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
     void LoadConfig() override;
     void Print(QorCtl::Util::ObjectPrinter *printer) override;
     // A port group of that name exists on the host.
@@ -136,6 +152,9 @@ public:
     HC_THROWS uint32 GetActiveClients();
     int GetType() override;
 
+    QC_HIDDEN HC_THROWS std::vector<HostCtl::Network::Port *> GetPorts() override;
+    QC_HIDDEN HostCtl::Network::DVPortParam GetDVPortParam() override;
+    QC_HIDDEN HostCtl::Network::OpaqueNetworkParam GetOpaqueNetworkParam() override;
     QC_HIDDEN HC_THROWS bool IsInUse() override;
     QC_HIDDEN HC_THROWS bool IsInUse(std::vector<std::string> &users) override;
 
@@ -144,7 +163,6 @@ public:
 
 protected:
     explicit PortGroupImpl(NetCell *cell);
-    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
 
 private:
     NetCell *cell_;

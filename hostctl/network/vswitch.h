@@ -17,12 +17,15 @@
 #include "annotate.h"
 #include "lib/object.h"
 #include "network/discovery.h"
+#include "network/dvvalues.h"
 #include "network/policy.h"
+#include "network/port.h"
 #include "types.h"
 
 namespace HostCtl {
 namespace Network {
 
+class DVSwitch;
 class PortGroup;
 class VirtualSwitch;
 
@@ -81,13 +84,42 @@ public:
     // Refuses a switch that does not exist or whose port groups have host
     // interfaces attached; removes its port groups and frees its uplinks.
     virtual void RemoveVirtualSwitch(std::string const &name) = 0;
+    // Adds a distributed switch (name, id, class, uplink port group, ports,
+    // MTU, whether it is the host's own): the host takes part in no
+    // distributed switching, so the call is refused with the reason.
+    virtual HostCtl::Network::DVSwitch *AddDVSwitch(std::string const &name, std::string const &id,
+                                                    std::string const &switchClass, std::string const &uplinkPortGroup,
+                                                    uint32 ports, uint32 mtu, bool hostOwned) = 0;
+    // Every switch of the host (standard, distributed, opaque).
+    QC_OWNED virtual std::vector<HostCtl::Network::Portset *> *GetAllSwitches() = 0;
     // Every standard switch, in the order they were added.
     virtual std::vector<HostCtl::Network::VirtualSwitch *> GetVirtualSwitches() = 0;
+    // The distributed switches, and those of them an external manager
+    // runs, and the switches of external managers.
+    virtual std::vector<HostCtl::Network::DVSwitch *> GetDVSwitches() = 0;
+    virtual std::vector<HostCtl::Network::DVSwitch *> GetOpaqueDVSwitches() = 0;
+    QC_OWNED virtual std::vector<HostCtl::Network::OpaqueSwitch *> *GetOpaqueSwitches() = 0;
     virtual HostCtl::Network::VirtualSwitch *GetVirtualSwitchByName(std::string const &name) = 0;
+    // Throws unless a distributed switch of that name exists.
+    virtual HostCtl::Network::DVSwitch *GetDVSwitchByName(std::string const &name) = 0;
+    // A switch of any kind of that name exists.
     virtual bool SwitchExists(std::string const &name) = 0;
+    virtual bool IsDVSwitch(std::string const &name) = 0;
     // A standard (not distributed) switch of that name exists.
     virtual bool IsLegacySwitch(std::string const &name) = 0;
     virtual std::vector<std::string> GetSupportedPortsetClasses() = 0;
+    // The distributed-switch cache: Save writes the host's distributed
+    // switches to the file (replacing it), Load reads such a file back and
+    // refuses one that is not a cache or names switches the host lacks.
+    virtual void LoadDVSCache(std::string const &path) = 0;
+    virtual void SaveDVSCache(std::string const &path) = 0;
+    // Forgets the state of distributed switches the host no longer has.
+    QC_NOTHROW virtual void RemoveStaleDVSState() = 0;
+    // The state of a distributed port (switch id, port id, file): throws
+    // unless the host has that distributed switch.
+    virtual void LoadDVPort(std::string const &switchId, std::string const &portId, std::string const &path) = 0;
+    virtual void SaveDVPort(std::string const &switchId, std::string const &portId, std::string const &path,
+                            HostCtl::Network::VDSVersion version) = 0;
 };
 
 class VirtualSwitch : public virtual HostCtl::Lib::HostCtlObject {
@@ -145,6 +177,10 @@ public:
     virtual uint32 GetMTU() = 0;
     // 1280 to 9000.
     virtual void SetMTU(uint32 mtu) = 0;
+    // Puts the uplinks back in the order of the configured teaming
+    // policy's uplink order, re-adding its NICs that are free; uplinks the
+    // order does not name follow in their order.
+    virtual void RestoreUplinks() = 0;
 };
 
 }  // namespace Network
@@ -154,6 +190,55 @@ namespace QorCtl {
 namespace Network {
 
 struct NetCell;
+class VirtualSwitchImpl;
+
+// The portset of a switch of the host: its ports at run time, the uplinks'
+// VLAN statistics and the switch's distributed-switch identity. The library
+// keeps one per switch; it sees the same switch as the switch's objects.
+class PortsetImpl : public virtual HostCtl::Network::Portset, public virtual QorCtl::Lib::QorCtlObject {
+public:
+    void Destroy() override;
+    uint32 GetFlags() override;
+    std::string GetName() override;
+    std::string GetType() override;
+    void SetType(std::string type) override;
+    uint32 GetNumPorts() override;
+    void SetNumPorts(uint32 ports) override;
+    uint32 GetNumConfiguredPorts() override;
+    uint32 GetPortsInUse() override;
+    uint32 GetPortsAvailable() override;
+    uint32 GetNumAccessPorts() override;
+    uint32 GetNumAccessPortsInUse() override;
+    std::vector<std::string> GetUplinks() override;
+    std::string GetSwitchClass() override;
+    // A standard switch of that name exists on the host.
+    HC_THROWS static bool IsValidVirtualSwitch(std::string name);
+    // The ports in use: one per uplink, in uplink order, then one per
+    // attached host interface, by interface name.
+    HC_THROWS std::vector<QorCtl::Network::PortImpl *> GetPortList();
+    // The id of the distributed switch ("" for a standard switch).
+    HC_THROWS std::string GetDVSUUID();
+    // Checks the switch against the host's rules again, as a reboot does.
+    HC_THROWS void Restore();
+    void Refresh() override;
+    void Print(QorCtl::Util::ObjectPrinter *printer) override;
+    // Per-VLAN counters of an uplink whose VLAN statistics are enabled: one
+    // record per VLAN id its port groups carry; none while disabled.
+    QC_OWNED HC_THROWS std::vector<HostCtl::Network::VlanStats *> *GetUplinkVlanStats(std::string uplink);
+    HC_THROWS void SetUplinkVlanStatsEnabled(std::string uplink, bool enable);
+
+    QC_HIDDEN std::string GetName() const override;
+    // The library's portset of a switch of the host (throws if none).
+    QC_HIDDEN static PortsetImpl *Lookup(std::string const &name);
+
+protected:
+    explicit PortsetImpl(NetCell *cell);
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
+
+private:
+    VirtualSwitchImpl *Switch();
+    NetCell *cell_;
+};
 
 class VirtualSwitchImpl : public virtual HostCtl::Network::Portset,
                           public virtual HostCtl::Network::VirtualSwitch,
@@ -204,11 +289,22 @@ public:
     uint32 GetMTU() override;
     void SetMTU(uint32 mtu) override;
     void Destroy() override;
+    void RestoreUplinks() override;
+    // Throws when an uplink of the switch carries FCoE traffic, which a
+    // change of the switch's uplinks would cut.
+    HC_THROWS void FcoeTestBusySwitch();
+    // Warns on standard error where beacon probing cannot work as the
+    // teaming policy asks on the port group or switch named where: probing
+    // asked for while the switch has it off, or fewer than three uplinks in
+    // the policy's order (all of the switch's when it names none) with link.
+    void CheckBeacon(HostCtl::Network::NicTeamingPolicy policy, std::string where);
     // "down", "listen", "advertise" or "both".
     HC_THROWS std::string GetCdpStatusString();
     // The reverse of GetCdpStatusString; throws for any other text.
     HC_THROWS static int ParseCdpStatus(std::string text);
     // The host's configuration from its file (as every object's LoadConfig).
+    // The port groups of the switch.
+    QC_RESULT_NAME("std::vector<HostCtlObject *>") std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
     void LoadConfig() override;
     void Print(QorCtl::Util::ObjectPrinter *printer) override;
     void SetNumPorts(uint32 ports) override;
@@ -234,7 +330,6 @@ public:
 
 protected:
     explicit VirtualSwitchImpl(NetCell *cell);
-    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
 
 private:
     NetCell *cell_;
@@ -255,8 +350,26 @@ public:
     bool SwitchExists(std::string const &name) override;
     bool IsLegacySwitch(std::string const &name) override;
     std::vector<std::string> GetSupportedPortsetClasses() override;
+    HostCtl::Network::DVSwitch *AddDVSwitch(std::string const &name, std::string const &id,
+                                            std::string const &switchClass, std::string const &uplinkPortGroup,
+                                            uint32 ports, uint32 mtu, bool hostOwned) override;
+    std::vector<HostCtl::Network::Portset *> *GetAllSwitches() override;
+    std::vector<HostCtl::Network::DVSwitch *> GetDVSwitches() override;
+    std::vector<HostCtl::Network::DVSwitch *> GetOpaqueDVSwitches() override;
+    std::vector<HostCtl::Network::OpaqueSwitch *> *GetOpaqueSwitches() override;
+    HostCtl::Network::DVSwitch *GetDVSwitchByName(std::string const &name) override;
+    bool IsDVSwitch(std::string const &name) override;
+    void LoadDVSCache(std::string const &path) override;
+    void SaveDVSCache(std::string const &path) override;
+    void RemoveStaleDVSState() override;
+    void LoadDVPort(std::string const &switchId, std::string const &portId, std::string const &path) override;
+    void SaveDVPort(std::string const &switchId, std::string const &portId, std::string const &path,
+                    HostCtl::Network::VDSVersion version) override;
     // No opaque switches exist on this host: always false.
     HC_THROWS bool IsOpaqueSwitch(std::string const &name);
+    // Brings up the portset of every switch of the host (checking each
+    // against the host's rules, as a reboot does).
+    HC_THROWS void CreatePPS();
     // Re-reads every switch and port group this process has reached.
     void Refresh() override;
     std::string GetName() const override;

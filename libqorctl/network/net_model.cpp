@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "../host/model.h"
 #include "lib/exception.h"
@@ -9,11 +10,9 @@
 #include "network/portgroup.h"
 #include "network/vswitch.h"
 
+#include "net_objects.h"
+
 namespace QorCtl {
-namespace Network {
-// Re-reads this process's network snapshots (net_objects.cpp).
-void RefreshAllSnapshots();
-}  // namespace Network
 
 namespace NetModel {
 
@@ -29,6 +28,9 @@ char const kUplink[] = "net.uplink";
 char const kPortGroup[] = "net.portgroup";
 char const kInterface[] = "net.interface";
 char const kMac[] = "net.mac";
+char const kVlanStats[] = "net.vlanstats";
+char const kUidOld[] = "net.uidold";
+char const kIfSettings[] = "net.ifsettings";
 char const kConfigId[] = "network";
 
 void Refuse(std::string const &message, std::string const &id) {
@@ -111,6 +113,70 @@ std::vector<PortRange> DecodeFilters(std::string const &text) {
     return out;
 }
 
+std::string EncodeIpConfig(HostCtl::Network::IpConfig config) {
+    std::string out = std::string("dhcp ") + (config.GetUseDhcp() ? "1" : "0") + "\ndns " +
+                      (config.GetDhcpDns() ? "1" : "0") + "\ndhcp6 " + (config.GetUseIpv6Dhcp() ? "1" : "0") +
+                      "\nautoconf6 " + (config.GetUseIpv6RouterAdvertised() ? "1" : "0") + "\nnone " +
+                      (config.GetIpv4UseNone() ? "1" : "0") + "\n";
+    if (config.GetIpv4Address().GetBinaryAddress() != 0)
+        out += "address " + config.GetIpv4Address().GetStringAddress() + "\n";
+    if (config.GetIpv4Netmask().GetBinaryAddress() != 0)
+        out += "netmask " + config.GetIpv4Netmask().GetStringAddress() + "\n";
+    if (config.GetIpv4Broadcast().GetBinaryAddress() != 0)
+        out += "broadcast " + config.GetIpv4Broadcast().GetStringAddress() + "\n";
+    for (HostCtl::Network::Ipv6Network &n : config.GetIpv6Network()) out += "ipv6 " + n.GetStringAddress() + "\n";
+    return out;
+}
+
+HostCtl::Network::IpConfig DecodeIpConfig(std::string const &text) {
+    using namespace HostCtl::Network;
+    std::map<std::string, std::string> flags;
+    std::string address, netmask, broadcast;
+    std::vector<std::string> ipv6;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        size_t sp = line.find(' ');
+        std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
+        if (key == "address")
+            address = value;
+        else if (key == "netmask")
+            netmask = value;
+        else if (key == "broadcast")
+            broadcast = value;
+        else if (key == "ipv6")
+            ipv6.push_back(value);
+        else if ((key == "dhcp" || key == "dns" || key == "dhcp6" || key == "autoconf6" || key == "none") &&
+                 (value == "0" || value == "1"))
+            flags[key] = value;
+        else
+            throw HostCtlException("IP settings " + Model::Quote(text) + " have a damaged line " + Model::Quote(line),
+                                   VobMessage("net.ipconfig.damaged", {line}));
+    }
+    IpConfig c;
+    if (flags["none"] == "1") c.SetIpv4UseNone();
+    if (!address.empty()) c.SetIpv4Address(Ipv4Address(address));
+    if (!netmask.empty()) c.SetIpv4Netmask(Ipv4Address(netmask));
+    if (!broadcast.empty()) c.SetIpv4Broadcast(Ipv4Address(broadcast));
+    c.SetUseIpv6Dhcp(flags["dhcp6"] == "1");
+    c.SetUseIpv6RouterAdvertised(flags["autoconf6"] == "1");
+    if (flags["dhcp"] == "1")
+        c.SetUseDhcp(true, flags["dns"] == "1");
+    else if (flags["dns"] == "1")
+        c.SetDhcpDns(true);
+    for (std::string const &n : ipv6) c.AddIpv6Network(Ipv6Network(n));
+    return c;
+}
+
+HostCtl::Network::IpConfig NewInterfaceIpConfig() {
+    HostCtl::Network::IpConfig c;
+    c.SetUseDhcp(true, true);
+    return c;
+}
+
 std::vector<std::string> DecodeOverlays(std::string const &text) {
     std::vector<std::string> out;
     size_t pos = 0;
@@ -146,6 +212,33 @@ std::vector<std::string> UsersOfSwitch(Store::Txn &txn, std::string const &vswit
     for (Store::Object const &pg : txn.Children(kPortGroup, vswitch))
         for (std::string const &u : UsersOfPortGroup(txn, pg.id)) out.push_back(u);
     return out;
+}
+
+std::vector<std::string> LiveUplinksOfInterface(Store::Txn &txn, std::string const &iface) {
+    std::vector<std::string> out;
+    Store::Object i, g, nic;
+    if (!txn.Find(kInterface, iface, i) || !txn.Find(kPortGroup, i.rec.Text("portgroup"), g)) return out;
+    for (std::string const &u : UplinksOf(txn, g.rec.Text("switch")))
+        if (txn.Find(kPnic, u, nic) && nic.rec.Int("link") != 0) out.push_back(u);
+    return out;
+}
+
+void RemoveUplinkObject(Store::Txn &txn, std::string const &pnic) {
+    Store::Object o;
+    if (txn.Find(kVlanStats, pnic, o)) txn.Remove(kVlanStats, pnic);
+    txn.Remove(kUplink, pnic);
+}
+
+void RemoveInterfaceObject(Store::Txn &txn, std::string const &iface) {
+    Store::Object o;
+    if (txn.Find(kIfSettings, iface, o)) txn.Remove(kIfSettings, iface);
+    txn.Remove(kInterface, iface);
+}
+
+void RemovePortGroupObject(Store::Txn &txn, std::string const &portGroup) {
+    Store::Object o;
+    if (txn.Find(kUidOld, portGroup, o)) txn.Remove(kUidOld, portGroup);
+    txn.Remove(kPortGroup, portGroup);
 }
 
 uint32 ConfiguredMaxSwitches(Store::Txn &txn) { return uint32(txn.Get(kConfig, kConfigId).rec.Int("maxSwitches")); }
@@ -283,6 +376,7 @@ std::string CheckInterface(Store::Txn &, Store::Object const &o) {
     std::string why = CheckName("Host interface name", o.id, true);
     if (why.empty() && !HostCtl::Network::MacAddress::IsValid(o.rec.Text("mac")))
         why = "Host interface " + o.id + " has no valid MAC address";
+    if (why.empty()) why = Range("MTU of host interface " + o.id, o.rec.Int("mtu"), kMinMtu, kMaxMtu);
     return why;
 }
 
@@ -291,6 +385,17 @@ std::string CheckConfig(Store::Txn &txn, Store::Object const &o) {
     std::string why = Range("Configured maximum of virtual switches", max, 1, kMaxSwitches);
     if (why.empty()) why = Range("Console IPv6 setting", o.rec.Int("cosIpv6"), 0, 1);
     if (why.empty()) why = Range("Host IPv6 setting", o.rec.Int("qorIpv6"), 0, 1);
+    // Interfaces are named, not referred to: one removed later leaves the
+    // setting pointing nowhere, which readers take as none.
+    std::string mgmt = o.rec.Text("mgmtIface"), dump = o.rec.Text("dumpIface"), server = o.rec.Text("dumpServer");
+    if (why.empty() && !mgmt.empty()) why = CheckName("Management interface name", mgmt, true);
+    if (why.empty() && !dump.empty()) why = CheckName("Network dump interface name", dump, true);
+    if (why.empty()) why = Range("Network dump port", o.rec.Int("dumpPort"), 0, 65535);
+    if (why.empty()) why = Range("Network dump setting", o.rec.Int("dumpEnabled"), 0, 1);
+    if (why.empty() && !server.empty() && !HostCtl::Network::Ipv4Address::IsValidAddress(server))
+        why = "Network dump server " + Model::Quote(server) + " is not a valid IPv4 host address";
+    if (why.empty() && o.rec.Int("dumpEnabled") != 0 && (dump.empty() || server.empty() || o.rec.Int("dumpPort") == 0))
+        why = "Network dump cannot be enabled without an interface, a server and a port";
     if (why.empty() && max < int64_t(txn.List(kSwitch).size()))
         why = "The host has " + std::to_string(txn.List(kSwitch).size()) +
               " virtual switches; the configured maximum cannot be " + std::to_string(max);
@@ -333,7 +438,12 @@ void Seed(Store::Txn &txn) {
                 Store::Record()
                     .Set("maxSwitches", int64_t(kMaxSwitches))
                     .Set("cosIpv6", int64_t(0))
-                    .Set("qorIpv6", int64_t(1))});
+                    .Set("qorIpv6", int64_t(1))
+                    .Set("mgmtIface", "")
+                    .Set("dumpIface", "")
+                    .Set("dumpServer", "")
+                    .Set("dumpPort", int64_t(0))
+                    .Set("dumpEnabled", int64_t(0))});
     struct {
         char const *name;
         std::vector<char const *> uplinks;
@@ -352,6 +462,9 @@ void Seed(Store::Txn &txn) {
     qk0.Set("portgroup", "Management Network").Set("netstack", "defaultTcpipStack");
     qk0.Set("mac", "00:1b:21:3c:4d:10").Set("mtu", int64_t(1500));
     txn.Insert({kInterface, "qk0", qk0});
+    Store::Object settings = txn.Get(kConfig, kConfigId);
+    settings.rec.Set("mgmtIface", "qk0");
+    txn.Update(settings);
 }
 
 Store::AreaSpec NetArea() {
@@ -371,7 +484,8 @@ Store::AreaSpec NetArea() {
     Store::KindSpec config;
     config.name = kConfig;
     config.what = "Network settings";
-    config.fields = {Int("maxSwitches"), Int("cosIpv6"), Int("qorIpv6")};
+    config.fields = {Int("maxSwitches"), Int("cosIpv6"),     Int("qorIpv6"),  Text("mgmtIface"),
+                     Text("dumpIface"),  Text("dumpServer"), Int("dumpPort"), Int("dumpEnabled")};
     config.check = CheckConfig;
 
     Store::KindSpec vswitch;
@@ -421,9 +535,52 @@ Store::AreaSpec NetArea() {
     mac.fields = {Text("key")};
     mac.check = CheckMac;
 
+    Store::KindSpec vlanStats;
+    vlanStats.name = kVlanStats;
+    vlanStats.what = "Uplink VLAN statistics";
+    vlanStats.fixed = false;
+    vlanStats.fields = {Text("uplink", true, kUplink)};
+    vlanStats.ownerField = "uplink";
+    vlanStats.check = [](Store::Txn &, Store::Object const &o) {
+        return o.rec.Text("uplink") == o.id ? std::string()
+                                            : "VLAN statistics of uplink " + o.id + " name another uplink";
+    };
+
+    Store::KindSpec uidOld;
+    uidOld.name = kUidOld;
+    uidOld.what = "Former port group name";
+    uidOld.fixed = false;
+    uidOld.fields = {Text("portgroup", true, kPortGroup), Text("uid")};
+    uidOld.ownerField = "portgroup";
+    uidOld.check = [](Store::Txn &, Store::Object const &o) {
+        if (o.rec.Text("portgroup") != o.id) return "Former name of port group " + o.id + " names another port group";
+        return CheckName("Former port group name", o.rec.Text("uid"), false);
+    };
+
+    Store::KindSpec ifSettings;
+    ifSettings.name = kIfSettings;
+    ifSettings.what = "Host interface settings";
+    ifSettings.fixed = false;
+    ifSettings.fields = {Text("iface", true, kInterface), Text("ip"), Int("enabled")};
+    ifSettings.ownerField = "iface";
+    ifSettings.check = [](Store::Txn &, Store::Object const &o) {
+        if (o.rec.Text("iface") != o.id) return "Settings of host interface " + o.id + " name another interface";
+        std::string why = Range("Enabled setting of host interface " + o.id, o.rec.Int("enabled"), 0, 1);
+        if (!why.empty()) return why;
+        try {
+            if (!DecodeIpConfig(o.rec.Text("ip")).IsValid())
+                return "IP settings of host interface " + o.id +
+                       " are not valid: a static IPv4 address needs a netmask, and a broadcast address must "
+                       "lie in its network";
+        } catch (HostCtlException const &e) {
+            return "IP settings of host interface " + o.id + " are refused: " + e.GetMessage();
+        }
+        return std::string();
+    };
+
     Store::AreaSpec area;
     area.name = "net";
-    area.kinds = {pnic, netstack, config, vswitch, uplink, portGroup, iface, mac};
+    area.kinds = {pnic, netstack, config, vswitch, uplink, portGroup, iface, mac, vlanStats, uidOld, ifSettings};
     area.seed = Seed;
     area.refreshSnapshots = [] { Network::RefreshAllSnapshots(); };
     return area;

@@ -10,6 +10,12 @@
 //   net.portgroup  port groups (id: the name, unique on the host)
 //   net.interface  host interfaces attached to port groups (id: "qk0")
 //   net.mac        addresses handed out by the MAC address generator
+//   net.vlanstats  uplinks whose per-VLAN counters are on (id: the NIC)
+//   net.uidold     the name a port group had before its last rename (id:
+//                  the port group)
+//   net.ifsettings IP settings and enablement of a host interface whose
+//                  settings differ from a new interface's (id: the
+//                  interface)
 //
 // Every rule of an object is its kind's check, so every write is held to it
 // whoever makes it (a script, a loaded configuration file).
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "../host/store.h"
+#include "network/address.h"
 #include "network/policy.h"
 #include "network/range.h"
 #include "types.h"
@@ -27,7 +34,8 @@
 namespace QorCtl {
 namespace NetModel {
 
-extern char const kPnic[], kNetstack[], kConfig[], kSwitch[], kUplink[], kPortGroup[], kInterface[], kMac[];
+extern char const kPnic[], kNetstack[], kConfig[], kSwitch[], kUplink[], kPortGroup[], kInterface[], kMac[],
+    kVlanStats[], kUidOld[], kIfSettings[];
 extern char const kConfigId[];  // "network"
 
 // Limits of the simulated host.
@@ -49,6 +57,14 @@ std::string CheckFilters(std::vector<HostCtl::Network::PortRange> const &filters
 // Guest VLAN filters in their stored form, "1-10,20-20".
 std::string EncodeFilters(std::vector<HostCtl::Network::PortRange> const &filters);
 std::vector<HostCtl::Network::PortRange> DecodeFilters(std::string const &text);
+// An interface's IP settings in their stored form and back; decoding
+// damaged text throws HostCtlException. A new interface uses DHCP (with its
+// DNS servers) and nothing else.
+std::string EncodeIpConfig(HostCtl::Network::IpConfig config);
+HostCtl::Network::IpConfig DecodeIpConfig(std::string const &text);
+HostCtl::Network::IpConfig NewInterfaceIpConfig();
+// Removes a host interface with what refers to it.
+void RemoveInterfaceObject(Store::Txn &txn, std::string const &iface);
 // The overlay names in their stored form (kOverlays lines).
 std::vector<std::string> DecodeOverlays(std::string const &text);
 std::string EncodeOverlays(std::vector<std::string> const &names);
@@ -68,6 +84,13 @@ std::vector<std::string> UplinksOf(Store::Txn &txn, std::string const &vswitch);
 std::vector<std::string> UsersOfPortGroup(Store::Txn &txn, std::string const &portGroup);
 std::vector<std::string> UsersOfSwitch(Store::Txn &txn, std::string const &vswitch);
 uint32 ConfiguredMaxSwitches(Store::Txn &txn);
+// The physical NICs serving the switch of a host interface whose link is
+// up, in uplink order.
+std::vector<std::string> LiveUplinksOfInterface(Store::Txn &txn, std::string const &iface);
+// Removes an uplink with what refers to it.
+void RemoveUplinkObject(Store::Txn &txn, std::string const &pnic);
+// Removes a port group with what refers to it (not its interfaces).
+void RemovePortGroupObject(Store::Txn &txn, std::string const &portGroup);
 
 // A new switch's record with the host's defaults.
 Store::Record NewSwitch(uint32 ports);

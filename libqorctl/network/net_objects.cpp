@@ -8,13 +8,18 @@
 // each call. Refresh re-reads the cell; a setter changes the live state in
 // one transaction and then the cell. Once an object is found removed, its
 // cell is marked gone and every method throws "... no longer exists".
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "../host/model.h"
 #include "net_model.h"
+#include "net_objects.h"
 #include "lib/exception.h"
+#include "network/dvswitch.h"
 #include "network/info.h"
 #include "network/portgroup.h"
 #include "network/vswitch.h"
@@ -229,8 +234,8 @@ void RemoveSwitch(std::string const &name) {
                                " is in use by host interface " + users[0] + "; move or remove the interface first",
                            name);
         }
-        for (Store::Object const &g : txn.Children(NM::kPortGroup, name)) txn.Remove(NM::kPortGroup, g.id);
-        for (std::string const &u : NM::UplinksOf(txn, name)) txn.Remove(NM::kUplink, u);
+        for (Store::Object const &g : txn.Children(NM::kPortGroup, name)) NM::RemovePortGroupObject(txn, g.id);
+        for (std::string const &u : NM::UplinksOf(txn, name)) NM::RemoveUplinkObject(txn, u);
         txn.Remove(NM::kSwitch, name);
     });
     // The port groups went with the switch.
@@ -288,7 +293,7 @@ void RemoveGroup(std::string const &vswitch, std::string const &name) {
             NM::Refuse("Port group " + name + " cannot be removed: it is in use by host interface " + users[0] +
                            "; move or remove the interface first",
                        name);
-        txn.Remove(NM::kPortGroup, name);
+        NM::RemovePortGroupObject(txn, name);
     });
     MarkGone(NM::kPortGroup, name);
 }
@@ -438,7 +443,7 @@ void VirtualSwitchImpl::RemoveUplink(std::string pnic, bool force) {
                            ", which host interface " + users[0] +
                            " uses; add another uplink first or remove it with force",
                        pnic);
-        txn.Remove(NM::kUplink, pnic);
+        NM::RemoveUplinkObject(txn, pnic);
     });
 }
 
@@ -784,7 +789,9 @@ void PortGroupImpl::SetName(std::string const &name) {
             i.rec.Set("portgroup", name);
             txn.Update(i);
         }
-        txn.Remove(NM::kPortGroup, old);
+        // The name it had, for whoever still knows it by that name.
+        NM::RemovePortGroupObject(txn, old);
+        txn.Insert({NM::kUidOld, name, Store::Record().Set("portgroup", name).Set("uid", old)});
     });
     Registry &r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -1075,6 +1082,497 @@ std::vector<HostCtl::Network::PortGroup *> NetworkInfoImpl::GetAllPortGroups() {
 std::vector<HostCtl::Lib::HostCtlObject *> NetworkInfoImpl::GetChildren() {
     Store::Open();
     return {LibrarySwitchInfo()};
+}
+
+}  // namespace Network
+}  // namespace QorCtl
+
+// ---- Ports ----
+
+namespace QorCtl {
+namespace Network {
+
+PortImpl::~PortImpl() {}
+
+namespace {
+
+// A port of a switch in use by an uplink or a host interface.
+class PortObject : public PortImpl, public QorCtl::Lib::QorCtlObject {
+public:
+    PortObject(std::string vswitch, std::string client, bool uplink)
+        : vswitch_(std::move(vswitch)), client_(std::move(client)), uplink_(uplink) {}
+
+    void Refresh() override {
+        bool present = false;
+        Store::Read([&](Store::Txn &txn) {
+            Store::Object o, g;
+            if (uplink_)
+                present = txn.Find(NM::kUplink, client_, o) && o.rec.Text("switch") == vswitch_;
+            else
+                present = txn.Find(NM::kInterface, client_, o) &&
+                          txn.Find(NM::kPortGroup, o.rec.Text("portgroup"), g) && g.rec.Text("switch") == vswitch_;
+        });
+        if (!present)
+            throw HostCtlException("Port of " + client_ + " on virtual switch " + vswitch_ + " no longer exists",
+                                   VobMessage("net.port.gone", {vswitch_, client_}));
+    }
+    std::string GetName() const override { return vswitch_ + ":" + client_; }
+    void Print(Util::ObjectPrinter *printer) override {
+        Util::ObjectPrinter fallback;
+        Util::ObjectPrinter &p = printer ? *printer : fallback;
+        p.Begin("Port " + GetName());
+        p.Field("Client", client_);
+        p.Field("Client type", uplink_ ? "uplink" : "host interface");
+        p.End();
+    }
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override { return {}; }
+
+private:
+    std::string vswitch_, client_;
+    bool uplink_;
+};
+
+PortImpl *PortFor(std::string const &vswitch, std::string const &client, bool uplink) {
+    static std::mutex mutex;
+    static auto *ports = new std::map<std::string, PortImpl *>;
+    std::lock_guard<std::mutex> lock(mutex);
+    PortImpl *&slot = (*ports)[vswitch + '\n' + client + (uplink ? "\nu" : "\ni")];
+    if (!slot) slot = new PortObject(vswitch, client, uplink);
+    return slot;
+}
+
+// The ports in use on a switch: its uplinks in order, then its host
+// interfaces by name (only those on portGroup, when given, and then no
+// uplinks). Throws when the switch or port group is gone.
+std::vector<PortImpl *> PortsOf(std::string const &vswitch, std::string const &portGroup) {
+    std::vector<std::string> uplinks, clients;
+    bool found = true;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object o;
+        if (!portGroup.empty()) {
+            found = txn.Find(NM::kPortGroup, portGroup, o);
+            if (found) clients = NM::UsersOfPortGroup(txn, portGroup);
+            return;
+        }
+        found = txn.Find(NM::kSwitch, vswitch, o);
+        if (!found) return;
+        uplinks = NM::UplinksOf(txn, vswitch);
+        clients = NM::UsersOfSwitch(txn, vswitch);
+    });
+    if (!found) {
+        if (!portGroup.empty()) {
+            MarkGone(NM::kPortGroup, portGroup);
+            Store::Gone(NM::kPortGroup, portGroup);
+        }
+        MarkGone(NM::kSwitch, vswitch);
+        Store::Gone(NM::kSwitch, vswitch);
+    }
+    std::sort(clients.begin(), clients.end());
+    std::vector<PortImpl *> out;
+    for (std::string const &u : uplinks) out.push_back(PortFor(vswitch, u, true));
+    for (std::string const &c : clients) out.push_back(PortFor(vswitch, c, false));
+    return out;
+}
+
+}  // namespace
+
+std::vector<HostCtl::Network::Port *> AllPorts() {
+    std::vector<HostCtl::Network::Port *> out;
+    for (HostCtl::Network::VirtualSwitch *s : VirtualSwitchInfoImpl().GetVirtualSwitches())
+        for (PortImpl *p : PortsOf(dynamic_cast<VirtualSwitchImpl *>(s)->GetName(), "")) out.push_back(p);
+    return out;
+}
+
+// ---- PortsetImpl ----
+
+namespace {
+
+struct PortsetObject : PortsetImpl {
+    explicit PortsetObject(NetCell *cell) : PortsetImpl(cell) {}
+};
+
+PortsetImpl *PortsetFor(NetCell *cell) {
+    static std::mutex mutex;
+    static auto *portsets = new std::map<NetCell *, PortsetImpl *>;
+    std::lock_guard<std::mutex> lock(mutex);
+    PortsetImpl *&slot = (*portsets)[cell];
+    if (!slot) slot = new PortsetObject(cell);
+    return slot;
+}
+
+}  // namespace
+
+PortsetImpl::PortsetImpl(NetCell *cell) : cell_(cell) {}
+
+PortsetImpl *PortsetImpl::Lookup(std::string const &name) {
+    Store::Object o;
+    bool found = false;
+    Store::Read([&](Store::Txn &txn) { found = txn.Find(NM::kSwitch, name, o); });
+    if (!found) NM::NoSwitch(name);
+    return PortsetFor(Track(o));
+}
+
+VirtualSwitchImpl *PortsetImpl::Switch() {
+    cell_->CheckLive();
+    Registry &r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    VirtualSwitchImpl *&slot = r.switches[cell_];
+    if (!slot) slot = new SwitchObject(cell_);
+    return slot;
+}
+
+void PortsetImpl::Destroy() { Switch()->Destroy(); }
+uint32 PortsetImpl::GetFlags() { return Switch()->GetFlags(); }
+std::string PortsetImpl::GetName() { return Switch()->GetName(); }
+std::string PortsetImpl::GetName() const { return cell_->Id(); }
+std::string PortsetImpl::GetType() { return Switch()->GetType(); }
+void PortsetImpl::SetType(std::string type) { Switch()->SetType(type); }
+uint32 PortsetImpl::GetNumPorts() { return Switch()->GetNumPorts(); }
+void PortsetImpl::SetNumPorts(uint32 ports) { Switch()->SetNumPorts(ports); }
+uint32 PortsetImpl::GetNumConfiguredPorts() { return Switch()->GetNumConfiguredPorts(); }
+uint32 PortsetImpl::GetPortsInUse() { return Switch()->GetPortsInUse(); }
+uint32 PortsetImpl::GetPortsAvailable() { return Switch()->GetPortsAvailable(); }
+uint32 PortsetImpl::GetNumAccessPorts() { return Switch()->GetNumAccessPorts(); }
+uint32 PortsetImpl::GetNumAccessPortsInUse() { return Switch()->GetNumAccessPortsInUse(); }
+std::vector<std::string> PortsetImpl::GetUplinks() { return Switch()->GetUplinks(); }
+std::string PortsetImpl::GetSwitchClass() { return Switch()->GetSwitchClass(); }
+
+bool PortsetImpl::IsValidVirtualSwitch(std::string name) { return VirtualSwitchInfoImpl().SwitchExists(name); }
+
+std::vector<PortImpl *> PortsetImpl::GetPortList() {
+    cell_->CheckLive();
+    return PortsOf(cell_->Id(), "");
+}
+
+std::string PortsetImpl::GetDVSUUID() {
+    cell_->CheckLive();
+    return std::string();
+}
+
+void PortsetImpl::Restore() {
+    Change(cell_, [](Store::Txn &, Store::Object &) {});
+}
+
+void PortsetImpl::Refresh() { RefreshCell(cell_); }
+
+void PortsetImpl::Print(Util::ObjectPrinter *printer) {
+    Util::ObjectPrinter fallback;
+    Util::ObjectPrinter &p = printer ? *printer : fallback;
+    std::vector<PortImpl *> ports = GetPortList();
+    p.Begin("Portset " + cell_->Id());
+    p.Field("Type", GetType());
+    p.Field("Ports", GetNumPorts());
+    p.Field("Ports in use", uint32(ports.size()));
+    std::string clients;
+    for (PortImpl *port : ports) clients += (clients.empty() ? "" : ", ") + port->GetName();
+    p.Field("Port list", clients);
+    p.End();
+}
+
+std::vector<HostCtl::Lib::HostCtlObject *> PortsetImpl::GetChildren() {
+    std::vector<HostCtl::Lib::HostCtlObject *> out;
+    for (PortImpl *port : GetPortList()) out.push_back(port);
+    return out;
+}
+
+namespace {
+// The uplink must serve the switch.
+void CheckUplinkOf(Store::Txn &txn, std::string const &vswitch, std::string const &uplink) {
+    Store::Object up;
+    if (!txn.Find(NM::kUplink, uplink, up) || up.rec.Text("switch") != vswitch)
+        NM::Refuse("Physical NIC " + Model::Quote(uplink) + " is not an uplink of virtual switch " + vswitch, uplink);
+}
+
+HostCtl::Network::VlanStats *VlanStatsFor(std::string const &uplink, int64_t vlan) {
+    static std::mutex mutex;
+    static auto *stats = new std::map<std::pair<std::string, int64_t>, HostCtl::Network::VlanStats *>;
+    std::lock_guard<std::mutex> lock(mutex);
+    HostCtl::Network::VlanStats *&slot = (*stats)[{uplink, vlan}];
+    if (!slot) slot = new HostCtl::Network::VlanStats;
+    return slot;
+}
+}  // namespace
+
+std::vector<HostCtl::Network::VlanStats *> *PortsetImpl::GetUplinkVlanStats(std::string uplink) {
+    cell_->CheckLive();
+    std::string id = cell_->Id();
+    std::vector<int64_t> vlans;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object s, on;
+        if (!txn.Find(NM::kSwitch, id, s)) Store::Gone(NM::kSwitch, id);
+        CheckUplinkOf(txn, id, uplink);
+        if (!txn.Find(NM::kVlanStats, uplink, on)) return;
+        for (Store::Object const &g : txn.Children(NM::kPortGroup, id)) vlans.push_back(g.rec.Int("vlan"));
+    });
+    std::sort(vlans.begin(), vlans.end());
+    vlans.erase(std::unique(vlans.begin(), vlans.end()), vlans.end());
+    auto *out = new std::vector<HostCtl::Network::VlanStats *>;
+    for (int64_t v : vlans) out->push_back(VlanStatsFor(uplink, v));
+    return out;
+}
+
+void PortsetImpl::SetUplinkVlanStatsEnabled(std::string uplink, bool enable) {
+    Change(cell_, [&](Store::Txn &txn, Store::Object &s) {
+        CheckUplinkOf(txn, s.id, uplink);
+        Store::Object on;
+        bool enabled = txn.Find(NM::kVlanStats, uplink, on);
+        if (enable && !enabled) txn.Insert({NM::kVlanStats, uplink, Store::Record().Set("uplink", uplink)});
+        if (!enable && enabled) txn.Remove(NM::kVlanStats, uplink);
+    });
+}
+
+// ---- The rest of VirtualSwitchImpl ----
+
+void VirtualSwitchImpl::RestoreUplinks() {
+    Change(cell_, [&](Store::Txn &txn, Store::Object &s) {
+        HostCtl::Network::NicTeamingPolicy teaming = Configured<HostCtl::Network::NicTeamingPolicy>(s.rec);
+        std::vector<std::string> current = NM::UplinksOf(txn, s.id), wanted;
+        if (teaming.HasUplinkOrder())
+            for (std::string const &n : teaming.GetUplinkOrder()) {
+                Store::Object nic, up;
+                if (!txn.Find(NM::kPnic, n, nic)) continue;
+                if (txn.Find(NM::kUplink, n, up) && up.rec.Text("switch") != s.id) continue;
+                if (std::find(wanted.begin(), wanted.end(), n) == wanted.end()) wanted.push_back(n);
+            }
+        for (std::string const &n : current)
+            if (std::find(wanted.begin(), wanted.end(), n) == wanted.end()) wanted.push_back(n);
+        if (wanted == current) return;
+        std::vector<std::string> counted;
+        for (std::string const &n : current) {
+            Store::Object on;
+            if (txn.Find(NM::kVlanStats, n, on)) counted.push_back(n);
+            NM::RemoveUplinkObject(txn, n);
+        }
+        for (std::string const &n : wanted)
+            txn.Insert({NM::kUplink, n, Store::Record().Set("switch", s.id).Set("pnic", n)});
+        for (std::string const &n : counted) txn.Insert({NM::kVlanStats, n, Store::Record().Set("uplink", n)});
+    });
+}
+
+void VirtualSwitchImpl::FcoeTestBusySwitch() {
+    // No FCoE adapter of this host is bound to a NIC, so no uplink carries
+    // FCoE traffic; what remains is that the switch is still there.
+    RefreshCell(cell_);
+}
+
+void VirtualSwitchImpl::CheckBeacon(HostCtl::Network::NicTeamingPolicy policy, std::string where) {
+    try {
+        std::string id = cell_->Id();
+        bool beaconOn = false;
+        std::vector<std::string> live;
+        bool found = false;
+        std::vector<std::string> order = policy.HasUplinkOrder() ? policy.GetUplinkOrder() : std::vector<std::string>();
+        Store::Read([&](Store::Txn &txn) {
+            Store::Object s, nic;
+            found = txn.Find(NM::kSwitch, id, s);
+            if (!found) return;
+            beaconOn = s.rec.Int("beacon") != 0;
+            std::vector<std::string> uplinks = NM::UplinksOf(txn, id);
+            for (std::string const &u : order.empty() ? uplinks : order)
+                if (std::find(uplinks.begin(), uplinks.end(), u) != uplinks.end() && txn.Find(NM::kPnic, u, nic) &&
+                    nic.rec.Int("link") != 0)
+                    live.push_back(u);
+        });
+        if (!found) return;
+        bool wanted = policy.HasLinkCriteria() && policy.GetLinkCriteria().HasBeacon() &&
+                      !policy.GetLinkCriteria().IgnoreBeacon();
+        if (!wanted) return;
+        std::string subject = where.empty() ? "Virtual switch " + id : where + " on virtual switch " + id;
+        if (!beaconOn)
+            std::fprintf(stderr, "Warning: %s asks for beacon probing, which is off on the switch\n", subject.c_str());
+        if (live.size() < 3)
+            std::fprintf(stderr,
+                         "Warning: %s asks for beacon probing with %u uplink(s) with link; it needs at least 3 to "
+                         "tell which one failed\n",
+                         subject.c_str(), unsigned(live.size()));
+    } catch (...) {
+        // A check that cannot read the host has nothing to report.
+    }
+}
+
+// ---- The rest of VirtualSwitchInfoImpl ----
+
+namespace {
+char const kDvsCacheHeader[] = "qorctl distributed switch cache 1";
+
+void CheckPath(std::string const &path, char const *what) {
+    if (path.empty() || path.find('\0') != std::string::npos)
+        NM::Refuse(std::string(what) + " " + Model::Quote(path) + " is not a usable path", path);
+}
+
+[[noreturn]] void NoDVSwitch(std::string const &name) {
+    throw HostCtlException(
+        "No distributed switch " + Model::Quote(name) + " on this host; it takes part in no distributed switching",
+        VobMessage("net.dvswitch.unknown", {name}));
+}
+}  // namespace
+
+HostCtl::Network::DVSwitch *VirtualSwitchInfoImpl::AddDVSwitch(std::string const &name, std::string const &id,
+                                                               std::string const &switchClass,
+                                                               std::string const &uplinkPortGroup, uint32 ports,
+                                                               uint32 mtu, bool) {
+    std::string why = NM::CheckName("Distributed switch name", name, true);
+    if (why.empty() && id.empty()) why = "Distributed switch " + name + " has no id";
+    if (why.empty() && SwitchExists(name)) why = "A virtual switch named " + name + " already exists";
+    if (why.empty() && ports > NM::kMaxPortsSystemWide)
+        why = "Number of ports for distributed switch " + name + " " + std::to_string(ports) + " is out of range [0, " +
+              std::to_string(NM::kMaxPortsSystemWide) + "]";
+    if (why.empty() && (mtu < NM::kMinMtu || mtu > NM::kMaxMtu))
+        why = "MTU of distributed switch " + name + " " + std::to_string(mtu) + " is out of range [" +
+              std::to_string(NM::kMinMtu) + ", " + std::to_string(NM::kMaxMtu) + "]";
+    if (why.empty())
+        why = "Distributed switch " + name + " (class " + Model::Quote(switchClass) + ", uplink port group " +
+              Model::Quote(uplinkPortGroup) +
+              ") cannot be added: this host is managed by no distributed switch manager and supports only "
+              "the portset classes \"etherswitch\"";
+    NM::Refuse(why, name);
+}
+
+std::vector<HostCtl::Network::Portset *> *VirtualSwitchInfoImpl::GetAllSwitches() {
+    std::vector<Store::Object> found;
+    Store::Read([&](Store::Txn &txn) { found = txn.List(NM::kSwitch); });
+    auto *out = new std::vector<HostCtl::Network::Portset *>;
+    for (Store::Object const &s : found) out->push_back(PortsetFor(Track(s)));
+    return out;
+}
+
+std::vector<HostCtl::Network::DVSwitch *> VirtualSwitchInfoImpl::GetDVSwitches() {
+    Store::Open();
+    return {};
+}
+
+std::vector<HostCtl::Network::DVSwitch *> VirtualSwitchInfoImpl::GetOpaqueDVSwitches() {
+    Store::Open();
+    return {};
+}
+
+std::vector<HostCtl::Network::OpaqueSwitch *> *VirtualSwitchInfoImpl::GetOpaqueSwitches() {
+    Store::Open();
+    return new std::vector<HostCtl::Network::OpaqueSwitch *>;
+}
+
+HostCtl::Network::DVSwitch *VirtualSwitchInfoImpl::GetDVSwitchByName(std::string const &name) {
+    Store::Open();
+    NoDVSwitch(name);
+}
+
+bool VirtualSwitchInfoImpl::IsDVSwitch(std::string const &) {
+    Store::Open();
+    return false;
+}
+
+void VirtualSwitchInfoImpl::SaveDVSCache(std::string const &path) {
+    CheckPath(path, "Distributed switch cache");
+    Store::Open();
+    std::string text = std::string(kDvsCacheHeader) + "\n";
+    for (HostCtl::Network::DVSwitch *s : GetDVSwitches()) text += s->GetName() + "\n";
+    std::string tmp = path + ".tmp";
+    std::FILE *f = std::fopen(tmp.c_str(), "w");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) ok = (std::fclose(f) == 0) && ok;
+    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(tmp.c_str());
+        NM::Refuse("Distributed switch cache " + Model::Quote(path) + " cannot be written", path);
+    }
+}
+
+void VirtualSwitchInfoImpl::LoadDVSCache(std::string const &path) {
+    CheckPath(path, "Distributed switch cache");
+    Store::Open();
+    std::ifstream in(path.c_str());
+    std::string line;
+    if (!in || !std::getline(in, line))
+        NM::Refuse("Distributed switch cache " + Model::Quote(path) + " cannot be read", path);
+    if (line != kDvsCacheHeader) NM::Refuse("File " + Model::Quote(path) + " is not a distributed switch cache", path);
+    while (std::getline(in, line))
+        if (!line.empty() && !IsDVSwitch(line))
+            NM::Refuse("Distributed switch cache " + Model::Quote(path) + " names distributed switch " +
+                           Model::Quote(line) + ", which this host does not have",
+                       path);
+}
+
+void VirtualSwitchInfoImpl::RemoveStaleDVSState() {
+    // Distributed-switch state lives only with distributed switches; a host
+    // with none has none that could be stale.
+    try {
+        Store::Open();
+    } catch (...) {
+    }
+}
+
+void VirtualSwitchInfoImpl::LoadDVPort(std::string const &switchId, std::string const &portId,
+                                       std::string const &path) {
+    CheckPath(path, "Distributed port state");
+    if (portId.empty()) NM::Refuse("A distributed port needs an id", switchId);
+    Store::Open();
+    NoDVSwitch(switchId);
+}
+
+void VirtualSwitchInfoImpl::SaveDVPort(std::string const &switchId, std::string const &portId, std::string const &path,
+                                       HostCtl::Network::VDSVersion) {
+    CheckPath(path, "Distributed port state");
+    if (portId.empty()) NM::Refuse("A distributed port needs an id", switchId);
+    Store::Open();
+    NoDVSwitch(switchId);
+}
+
+void VirtualSwitchInfoImpl::CreatePPS() {
+    for (HostCtl::Network::VirtualSwitch *s : GetVirtualSwitches())
+        PortsetImpl::Lookup(dynamic_cast<VirtualSwitchImpl *>(s)->GetName())->Restore();
+}
+
+// ---- The rest of PortGroupImpl ----
+
+std::string PortGroupImpl::GetUidold(bool *found) {
+    cell_->CheckLive();
+    std::string id = cell_->Id(), uid;
+    bool has = false, exists = true;
+    Store::Read([&](Store::Txn &txn) {
+        Store::Object g, o;
+        exists = txn.Find(NM::kPortGroup, id, g);
+        has = exists && txn.Find(NM::kUidOld, id, o);
+        if (has) uid = o.rec.Text("uid");
+    });
+    if (!exists) {
+        cell_->gone.store(true);
+        Store::Gone(NM::kPortGroup, id);
+    }
+    if (found) *found = has;
+    return uid;
+}
+
+void PortGroupImpl::RemoveUidold() {
+    Change(cell_, [&](Store::Txn &txn, Store::Object &g) {
+        Store::Object o;
+        if (!txn.Find(NM::kUidOld, g.id, o)) NM::Refuse("Port group " + g.id + " has no former name to forget", g.id);
+        txn.Remove(NM::kUidOld, g.id);
+    });
+}
+
+#define QC_GROUP_DERIVED(P, Name)                                              \
+    void PortGroupImpl::SetDerived##Name(HostCtl::Network::P policy) {         \
+        HostCtl::Network::P p = Configured<HostCtl::Network::P>(cell_->Rec()); \
+        p.Derive(policy);                                                      \
+        SetConfigured(cell_, p);                                               \
+    }
+QC_GROUP_DERIVED(PortSecurityPolicy, SecurityPolicy)
+QC_GROUP_DERIVED(NicCapabilities, NicCapabilities)
+QC_GROUP_DERIVED(NicTeamingPolicy, TeamingPolicy)
+QC_GROUP_DERIVED(ShapingPolicy, ShapingPolicy)
+#undef QC_GROUP_DERIVED
+
+std::vector<HostCtl::Network::Port *> PortGroupImpl::GetPorts() {
+    cell_->CheckLive();
+    std::vector<HostCtl::Network::Port *> out;
+    for (PortImpl *p : PortsOf(cell_->Rec().Text("switch"), cell_->Id())) out.push_back(p);
+    return out;
+}
+
+HostCtl::Network::DVPortParam PortGroupImpl::GetDVPortParam() { return HostCtl::Network::DVPortParam(); }
+
+HostCtl::Network::OpaqueNetworkParam PortGroupImpl::GetOpaqueNetworkParam() {
+    return HostCtl::Network::OpaqueNetworkParam();
 }
 
 }  // namespace Network

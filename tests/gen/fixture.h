@@ -88,6 +88,8 @@ public:
     // The same objects under a name of their own (no class, no casts).
     QC_RESULT_NAME("Square") QC_BORROWED static Square *Unnamed();
     std::string Measure(QC_NAME("Square") Square const &other);
+    // A container named otherwise: an owned copy under that name, no tuple.
+    QC_RESULT_NAME("std::vector<Word>") std::vector<std::string> WordList();
 
 private:
     uint32 side_;

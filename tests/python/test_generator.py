@@ -217,6 +217,11 @@ class Results(unittest.TestCase):
         with self.assertRaises(TypeError) as cm:
             gf.Square(1).Measure(gf.Square(2))
         self.assertEqual(str(cm.exception), "in method 'Square_Measure', argument 2 of type 'Square const &'")
+        words = gf.Square(3).WordList()
+        self.assertTrue(repr(words).startswith("<Swig Object of type 'std::vector<Word> *' at 0x"))
+        self.assertTrue(words.own())
+        with self.assertRaises(TypeError):
+            gf.Square(1).Join(words, " ")
 
     def test_operator(self):
         self.assertTrue(gf.Square(2) == gf.Square(2, "other"))

@@ -475,3 +475,378 @@ class MacAddresses(NetTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def captured_stderr(call, *args):
+    """What call(*args) writes to the process's standard error."""
+    sys.stderr.flush()
+    saved = os.dup(2)
+    with tempfile.TemporaryFile() as out:
+        os.dup2(out.fileno(), 2)
+        try:
+            call(*args)
+        finally:
+            os.dup2(saved, 2)
+            os.close(saved)
+        out.seek(0)
+        return out.read()
+
+
+def same(a, b):
+    """Both wrap the same library object (shadow instances or opaque)."""
+    return int(getattr(a, "this", a)) == int(getattr(b, "this", b))
+
+
+def owned(result):
+    return result.thisown if hasattr(result, "thisown") else result.own()
+
+
+class Nics(NetTestCase):
+    def test_nics_found_by_name_address_and_role(self):
+        impl = qorctl.NetworkInfoImpl()
+        nics = self.net.GetPnics()
+        self.assertEqual([n.GetMacAddress().GetStringAddress()[-2:] for n in nics], ["10", "11", "12", "13"])
+        self.assertFalse(nics[0].thisown)
+        for found in (impl.GetPnicByName("qmnic2"), impl.FindPnicByMAC(qorctl.MacAddress("00:1B:21:3C:4D:12"))):
+            self.assertTrue(same(found, nics[2]))
+        # qk0 carries qmnic0's address.
+        self.assertTrue(same(impl.GetBootNic(), nics[0]))
+        self.assertEqual(len(self.net.GetFcoeCapablePnics()), 2)
+        self.assertEqual(self.net.GetSriovNics(), ())
+        for pattern, call, args in [
+                ("No physical NIC \"qmnic9\"", impl.GetPnicByName, ("qmnic9",)),
+                ("No physical NIC with MAC address 00:00:00:00:00:01", impl.FindPnicByMAC,
+                 (qorctl.MacAddress("00:00:00:00:00:01"),)),
+                ("qmnic0 is not an SR-IOV NIC", impl.GetSriovNicByName, ("qmnic0",)),
+                ("qmnic0 is not an SR-IOV NIC", self.net.GetSriovNicVFInfo, ("qmnic0",)),
+                ("No physical NIC \"x\"", self.net.GetSriovNicVFInfo, ("x",)),
+                ("qmnic1 is not an SR-IOV NIC", self.net.GetSriovNicVFStats,
+                 (qorctl.SriovNicVFStats(), "qmnic1", 0)),
+                ("need a record", self.net.GetSriovNicVFStats, (None, "qmnic1", 0))]:
+            self.refused(pattern, call, *args)
+        # Opaque owned results, not tuples.
+        for result in (self.net.GetAllSriovInfo(), self.net.GetDVFilterFastPaths()):
+            self.assertTrue(owned(result))
+            self.assertNotIsInstance(result, tuple)
+
+    def test_system_capabilities_are_the_hosts_defaults(self):
+        caps = self.net.GetSystemCapabilities()
+        self.assertTrue(caps.thisown)
+        self.assertEqual(caps.GetMask(), qorctl.NicCapabilities.GetDefaultPolicy().GetMask())
+        self.assertEqual(qorctl.NetworkInfoImpl().GetSystemCapabilities().GetMask(), caps.GetMask())
+
+
+class Stacks(NetTestCase):
+    def test_objects_by_key(self):
+        default = "defaultTcpipStack"
+        self.assertTrue(same(self.net.GetRoutingInfo(), self.net.GetRoutingInfo(default)))
+        self.assertTrue(same(self.net.GetDnsConfig(), self.net.GetDnsConfig(default)))
+        self.assertTrue(same(self.net.GetDefaultNetstackInstance(), self.net.GetNetstackInstanceByKey(default)))
+        self.assertTrue(same(self.net.LookupNetstackInstanceByKey(default),
+                             qorctl.NetworkInfoImpl().GetNetstackInstanceRTByKey(default)))
+        self.assertIsNone(self.net.LookupNetstackInstanceByKey("vmotion"))
+        listed = self.net.ListNetstackInstances()
+        self.assertTrue(owned(listed))
+        for call in (self.net.GetRoutingInfo, self.net.GetDnsConfig, self.net.GetNetstackInstanceByKey,
+                     qorctl.NetworkInfoImpl().GetNetstackInstanceRTByKey):
+            self.refused("No network stack instance \"vmotion\"", call, "vmotion")
+        for call in (self.net.GetCurrentIpTorvaneConnections, self.net.GetCurrentTcpTorvaneConnections,
+                     self.net.GetCurrentUdpTorvaneConnections):
+            self.assertIsNone(call([]))
+            self.assertIsNone(call([], default))
+            self.refused("No network stack instance", call, [], "vmotion")
+
+    def test_add_and_remove_only_what_the_host_allows(self):
+        default = self.net.GetDefaultNetstackInstance()
+        self.assertFalse(self.net.AddNetstackInstance(default))
+        self.assertFalse(self.net.AddNetstackInstance(default, True))
+        self.refused("No network stack instance given", self.net.AddNetstackInstance, None)
+        self.assertFalse(self.net.RemoveNetstackInstance("vmotion"))
+        self.refused("predefined and cannot be removed", self.net.RemoveNetstackInstance, "defaultTcpipStack", True)
+        self.assertEqual(self.net.GetNetstackInstancePreDefinedKeys(), ("defaultTcpipStack",))
+        qorctl.NetworkInfoImpl().RestoreNetstackInstances()
+        self.assertEqual(self.net.GetNetstackInstanceState("defaultTcpipStack"), 1)
+
+    def test_wake_on_lan(self):
+        ip, mac = qorctl.Ipv4Address("10.0.0.9"), qorctl.MacAddress("00:11:22:33:44:55")
+        self.assertIsNone(self.net.SendWakeOnLAN(ip, 9, mac))
+        self.assertIsNone(self.net.SendWakeOnLAN(ip, 9, mac, qorctl.MacAddress("01:02:03:04:05:06")))
+        self.assertIsNone(self.net.SendWakeOnLAN(ip, 9, mac, qorctl.MacAddress(), "defaultTcpipStack"))
+        for pattern, args in [("No network stack instance", (ip, 9, mac, qorctl.MacAddress(), "vmotion")),
+                              ("UDP port above 0", (ip, 0, mac)),
+                              ("MAC address of the machine", (ip, 9, qorctl.MacAddress())),
+                              ("not a valid address", (qorctl.Ipv4Address("0.0.0.0"), 9, mac))]:
+            self.refused(pattern, self.net.SendWakeOnLAN, *args)
+        vs0 = self.info.GetVirtualSwitchByName("vSwitch0")
+        vs0.RemoveUplink("qmnic0")
+        vs0.RemoveUplink("qmnic1", True)
+        self.refused("uplink whose link is up", self.net.SendWakeOnLAN, ip, 9, mac)
+
+
+class Interfaces(NetTestCase):
+    def test_management_interface(self):
+        impl = qorctl.NetworkInfoImpl()
+        mgmt = self.net.GetManagementInterface()
+        self.assertEqual((mgmt.GetInterfaceName(), mgmt.GetType()),
+                         ("qk0", qorctl.NetworkInterface_INTERFACE_TYPE_QORNIC))
+        self.assertTrue(same(impl.SelectManagementInterface(), mgmt))
+        self.assertTrue(same(impl.GetInterfaceByName("qk0"), mgmt))
+        self.assertFalse(self.net.UpdateManagementInterface())
+        self.net.SetManagementInterface(mgmt)
+        self.refused("must be a host interface", self.net.SetManagementInterface, None)
+        self.refused("No host interface \"qk9\"", impl.GetInterfaceByName, "qk9")
+        mgmt.Destroy()
+        self.assertIsNone(self.net.GetManagementInterface())
+        self.assertIsNone(impl.SelectManagementInterface())
+        self.refused("no longer exists", mgmt.GetMtu)
+        self.refused("boot NIC is not known", impl.GetBootNic)
+
+    def test_interface_settings_validated_and_kept(self):
+        iface = qorctl.NetworkInfoImpl().GetInterfaceByName("qk0")
+        iface.SetMtu(9000)
+        iface.SetMacAddress(qorctl.MacAddress("02:00:00:00:00:07"))
+        for pattern, call, args in [("MTU of host interface qk0 100 is out of range", iface.SetMtu, (100,)),
+                                    ("is not valid", iface.SetMacAddress, (qorctl.MacAddress(),)),
+                                    ("No port group \"Lab\"", iface.SetPortGroup, ("Lab",)),
+                                    ("cannot be attached to no connection point", iface.SetConnectionPoint, (None,))]:
+            self.refused(pattern, call, *args)
+        self.assertEqual(in_child("i = qorctl.NetworkInfoImpl().GetInterfaceByName('qk0')\n"
+                                  "print i.GetMtu(), i.GetMacAddress().GetStringAddress()"),
+                         "9000 02:00:00:00:00:07")
+        self.assertTrue(iface.IsEnabled())
+        vm = qorctl.PortGroupImpl("VM Network")
+        iface.SetConnectionPoint(vm)
+        self.assertEqual((iface.GetPortGroupName(), vm.GetActiveClients()), ("VM Network", 1))
+        self.assertEqual(iface.GetConnectionPoint().GetPortGroupName(), "VM Network")
+        vs0 = qorctl.VirtualSwitchImpl("vSwitch0")
+        vs0.AddPortGroup("Lab")
+        qorctl.VirtualSwitchImpl("vSwitch1").SetNumPorts(8)
+        qorctl.VirtualSwitchImpl("vSwitch1").AddUplink("qmnic3")
+        iface.SetPortGroup("Storage Network")
+        self.assertEqual(qorctl.VirtualSwitchImpl("vSwitch1").GetPortsInUse(), 3)
+
+    def test_ip_settings_validated_kept_and_shown_as_the_host_allows(self):
+        iface = qorctl.NetworkInfoImpl().GetInterfaceByName("qk0")
+        self.assertEqual((iface.GetIpConfig().GetUseDhcp(), iface.GetIpConfig().GetDhcpDns()), (True, True))
+        static = qorctl.IpConfig()
+        static.SetIpv4Address(qorctl.Ipv4Address("10.0.0.2"))
+        static.SetIpv4Netmask(qorctl.Ipv4Address("255.255.255.0"))
+        iface.SetIpConfig(static)
+        lone = qorctl.IpConfig()
+        lone.SetIpv4Address(qorctl.Ipv4Address("10.0.0.3"))
+        net6 = qorctl.Ipv6Network("2001:db8::5/64")
+        iface.AddIpv6Address(net6)
+        for pattern, call, args in [("IP settings of host interface qk0 are not valid", iface.SetIpConfig, (lone,)),
+                                    ("already configured", iface.AddIpv6Address, (net6, False))]:
+            self.refused(pattern, call, *args)
+        configured = iface.GetConfiguredIpConfig()
+        self.assertEqual((configured.GetUseDhcp(), configured.GetIpv4Address().GetStringAddress(),
+                          len(configured.GetIpv6Network())), (False, "10.0.0.2", 1))
+        self.net.SetQorIpv6Enabled(False)
+        self.assertEqual((len(iface.GetIpConfig().GetIpv6Network()),
+                          len(iface.GetConfiguredIpConfig().GetIpv6Network())), (0, 1))
+        # The IPv4 part alone leaves the IPv6 address.
+        dhcp = qorctl.IpConfig()
+        dhcp.SetUseDhcp(True)
+        iface.SetIpv4Config(dhcp)
+        iface.SetDHCPv6(True)
+        iface.SetIpv6AutoConf(True)
+        iface.Disable()
+        self.assertEqual(in_child("c = qorctl.NetworkInfoImpl().GetInterfaceByName('qk0')\n"
+                                  "i = c.GetConfiguredIpConfig()\n"
+                                  "print c.IsEnabled(), i.GetUseDhcp(), i.GetUseIpv6Dhcp(), "
+                                  "i.GetUseIpv6RouterAdvertised(), i.GetIpv6Network()[0].GetStringAddress()"),
+                         "False True True True 2001:db8::5/64")
+        iface.RemoveIpv6Address(net6, True)
+        self.refused("is not configured", iface.RemoveIpv6Address, net6)
+        iface.Enable()
+        self.assertTrue(iface.IsEnabled())
+        iface.Destroy()
+        self.refused("no longer exists", iface.GetIpConfig)
+
+    def test_auto_configuration_after_clearing(self):
+        impl = qorctl.NetworkInfoImpl()
+        vs1 = qorctl.VirtualSwitchImpl("vSwitch1")
+        impl.ClearNetworkConfig()
+        self.assertEqual((self.names(), self.net.GetAllPortGroupNames()), ([], ()))
+        self.assertIsNone(self.net.GetManagementInterface())
+        self.refused("no longer exists", vs1.GetUplinks)
+        impl.AutoConfigNetwork()
+        self.assertEqual(self.names(), ["vSwitch0"])
+        vs0 = qorctl.VirtualSwitchImpl("vSwitch0")
+        self.assertEqual((vs0.GetUplinks(), self.net.GetAllPortGroupNames()), (("qmnic0",), ("Management Network",)))
+        self.assertEqual(self.net.GetManagementInterface().GetInterfaceName(), "qk0")
+        impl.AutoConfigNetwork()
+        self.assertEqual(self.names(), ["vSwitch0"])
+        self.assertEqual(in_child("print qorctl.HostFactory.GetHost().GetNetworkInfo()"
+                                  ".GetManagementInterface().GetPortGroupName()"), "Management Network")
+
+
+class SwitchRegistry(NetTestCase):
+    def test_no_distributed_or_opaque_switches(self):
+        self.assertEqual((self.info.GetDVSwitches(), self.info.GetOpaqueDVSwitches()), ((), ()))
+        for result in (self.info.GetAllSwitches(), self.info.GetOpaqueSwitches(),
+                       qorctl.VirtualSwitchImpl("vSwitch0").GetChildren()):
+            self.assertTrue(owned(result))
+            self.assertNotIsInstance(result, tuple)
+        self.assertFalse(self.info.IsDVSwitch("vSwitch0"))
+        self.assertFalse(qorctl.VirtualSwitchInfoImpl().IsOpaqueSwitch("vSwitch0"))
+        self.assertIsNone(self.info.RemoveStaleDVSState())
+        for pattern, call, args in [
+                ("No distributed switch \"dvs\"", self.info.GetDVSwitchByName, ("dvs",)),
+                ("No distributed switch \"id-1\"", self.info.LoadDVPort, ("id-1", "7", _tmpdir + "/p")),
+                ("needs an id", self.info.LoadDVPort, ("id-1", "", _tmpdir + "/p")),
+                ("not a usable path", self.info.LoadDVPort, ("id-1", "7", "")),
+                ("Distributed switch name .* too long", self.info.AddDVSwitch,
+                 ("d" * 40, "id", "etherswitch", "Uplinks", 64, 1500, True)),
+                ("virtual switch named vSwitch0 already exists", self.info.AddDVSwitch,
+                 ("vSwitch0", "id", "etherswitch", "Uplinks", 64, 1500, True)),
+                ("MTU of distributed switch dvs 100 is out of range", self.info.AddDVSwitch,
+                 ("dvs", "id", "etherswitch", "Uplinks", 64, 100, True)),
+                ("no distributed switch manager", self.info.AddDVSwitch,
+                 ("dvs", "id", "etherswitch", "Uplinks", 64, 1500, False))]:
+            self.refused(pattern, call, *args)
+        self.assertEqual(self.names(), ["vSwitch0", "vSwitch1"])
+
+    def test_distributed_switch_cache(self):
+        path = _tmpdir + "/dvs.cache"
+        self.info.SaveDVSCache(path)
+        self.info.LoadDVSCache(path)
+        with open(path, "a") as f:
+            f.write("dvs-lab\n")
+        self.refused("names distributed switch \"dvs-lab\"", self.info.LoadDVSCache, path)
+        with open(path, "w") as f:
+            f.write("vSwitch0\n")
+        self.refused("is not a distributed switch cache", self.info.LoadDVSCache, path)
+        for pattern, call, arg in [("cannot be read", self.info.LoadDVSCache, _tmpdir + "/none"),
+                                   ("cannot be written", self.info.SaveDVSCache, _tmpdir + "/no/dir/x"),
+                                   ("not a usable path", self.info.SaveDVSCache, "")]:
+            self.refused(pattern, call, arg)
+
+    def test_create_portsets_checks_every_switch(self):
+        impl = qorctl.VirtualSwitchInfoImpl()
+        impl.CreatePPS()
+        self.assertEqual([s.GetName() for s in impl.GetVirtualSwitches()], ["vSwitch0", "vSwitch1"])
+
+
+class SwitchUplinks(NetTestCase):
+    def order(self, vs, names):
+        teaming = qorctl.NicTeamingPolicy()
+        teaming.SetUplinkOrder(names)
+        vs.SetTeamingPolicy(teaming)
+
+    def test_restore_uplinks_follows_the_teaming_order(self):
+        vs0 = qorctl.VirtualSwitchImpl("vSwitch0")
+        for order, expected in [(["qmnic1", "qmnic0"], ("qmnic1", "qmnic0")),
+                                (["qmnic3", "qmnic0"], ("qmnic3", "qmnic0", "qmnic1")),
+                                (["qmnic2", "qmnic1"], ("qmnic1", "qmnic3", "qmnic0"))]:
+            self.order(vs0, order)
+            vs0.RestoreUplinks()
+            self.assertEqual(vs0.GetUplinks(), expected)
+        # qmnic2 stays vSwitch1's.
+        self.assertEqual(qorctl.VirtualSwitchImpl("vSwitch1").GetUplinks(), ("qmnic2",))
+        self.assertEqual(in_child("print qorctl.VirtualSwitchImpl('vSwitch0').GetUplinks()"),
+                         "('qmnic1', 'qmnic3', 'qmnic0')")
+
+    def test_check_beacon_warns_where_probing_cannot_work(self):
+        vs0 = qorctl.VirtualSwitchImpl("vSwitch0")
+        probing = qorctl.NicTeamingPolicy()
+        criteria = qorctl.LinkCriteriaSelectionPolicy()
+        criteria.SetBeacon()
+        probing.SetLinkCriteria(criteria)
+        self.assertEqual(captured_stderr(vs0.CheckBeacon, qorctl.NicTeamingPolicy(), "VM Network"), "")
+        out = captured_stderr(vs0.CheckBeacon, probing, "VM Network")
+        self.assertIn("VM Network on virtual switch vSwitch0 asks for beacon probing, which is off", out)
+        self.assertIn("with 2 uplink(s) with link; it needs at least 3", out)
+        vs0.EnableBeacon(True)
+        qorctl.VirtualSwitchImpl("vSwitch1").RemoveUplink("qmnic2")
+        vs0.AddUplink("qmnic2")
+        self.assertEqual(captured_stderr(vs0.CheckBeacon, probing, ""), "")
+        # An uplink order names the uplinks probing watches: qmnic3 has no link.
+        probing.SetUplinkOrder(["qmnic0", "qmnic3"])
+        self.assertIn("Virtual switch vSwitch0 asks for beacon probing with 1 uplink(s)",
+                      captured_stderr(vs0.CheckBeacon, probing, ""))
+        gone = qorctl.VirtualSwitchImpl("vSwitch5", 64)
+        gone.Destroy()
+        self.assertEqual(captured_stderr(gone.CheckBeacon, probing, ""), "")
+
+    def test_fcoe_busy_test(self):
+        self.info.AddVirtualSwitch("vSwitch7")
+        handle = qorctl.VirtualSwitchImpl("vSwitch7")
+        self.assertIsNone(handle.FcoeTestBusySwitch())
+        self.info.RemoveVirtualSwitch("vSwitch7")
+        self.refused("no longer exists", handle.FcoeTestBusySwitch)
+
+
+class PortGroupExtras(NetTestCase):
+    def test_former_name_kept_across_renames_and_processes(self):
+        pg = qorctl.PortGroupImpl("VM Network")
+        self.assertEqual(pg.GetUidold(), "")
+        for new, former in [("Guests", "VM Network"), ("Guests 2", "Guests")]:
+            pg.SetName(new)
+            self.assertEqual(pg.GetUidold(), former)
+        self.assertEqual(in_child("print qorctl.PortGroupImpl('Guests 2').GetUidold()"), "Guests")
+        qorctl.HostImpl().SaveConfig()
+        qorctl.HostImpl().Reboot()
+        pg = qorctl.PortGroupImpl("Guests 2")
+        self.assertEqual(pg.GetUidold(), "Guests")
+        pg.RemoveUidold()
+        self.assertEqual(pg.GetUidold(), "")
+        self.refused("has no former name", pg.RemoveUidold)
+        # Removing a renamed port group takes its former name along.
+        pg.SetName("Guests 3")
+        qorctl.VirtualSwitchImpl("vSwitch0").RemovePortGroup("Guests 3")
+        self.assertNotIn("Guests 3", self.net.GetAllPortGroupNames())
+
+    def test_derived_policies_freeze_what_was_inherited(self):
+        vs = qorctl.VirtualSwitchImpl("vSwitch0")
+        pg = qorctl.PortGroupImpl("VM Network")
+        own = qorctl.PortSecurityPolicy()
+        own.SetAllowForgedTransmits(False)
+        pg.SetSecurityPolicy(own)
+        pg.SetDerivedSecurityPolicy(vs.GetSecurityPolicy())
+        configured = pg.GetConfiguredSecurityPolicy()
+        self.assertEqual([configured.HasAllowPromiscuous(), configured.GetAllowPromiscuous(),
+                          configured.GetAllowForgedTransmits()], [True, False, False])
+        open_switch = qorctl.PortSecurityPolicy()
+        open_switch.SetAllowPromiscuous(True)
+        open_switch.SetAllowForgedTransmits(True)
+        vs.SetSecurityPolicy(open_switch)
+        self.assertEqual([pg.GetSecurityPolicy().GetAllowPromiscuous(),
+                          pg.GetSecurityPolicy().GetAllowForgedTransmits()], [False, False])
+        self.assertTrue(qorctl.PortGroupImpl("Management Network").GetSecurityPolicy().GetAllowPromiscuous())
+        shaping = qorctl.ShapingPolicy()
+        shaping.SetAverageBps(0)
+        self.refused("Shaping policy of port group VM Network is not valid", pg.SetDerivedShapingPolicy, shaping)
+        self.assertFalse(pg.GetConfiguredShapingPolicy().IsSet())
+        for call, value in [(pg.SetDerivedNicCapabilities, qorctl.NicCapabilities.GetDefaultPolicy()),
+                            (pg.SetDerivedTeamingPolicy, qorctl.NicTeamingPolicy.GetDefaultPolicy())]:
+            call(value)
+        self.assertTrue(pg.GetConfiguredTeamingPolicy().HasTeamingPolicy())
+
+    def test_ports_of_port_groups_and_the_host(self):
+        impl = qorctl.NetworkInfoImpl()
+        mgmt, vm = qorctl.PortGroupImpl("Management Network"), qorctl.PortGroupImpl("VM Network")
+        # Uplinks qmnic0, qmnic1, qmnic2 and the interface qk0.
+        self.assertEqual((len(impl.GetAllPorts()), len(mgmt.GetPorts()), len(vm.GetPorts())), (4, 1, 0))
+        self.assertTrue(same(mgmt.GetPorts()[0], impl.GetAllPorts()[2]))
+        impl.GetInterfaceByName("qk0").SetPortGroup("VM Network")
+        self.assertEqual((len(mgmt.GetPorts()), len(vm.GetPorts())), (0, 1))
+        for param in (vm.GetDVPortParam(), vm.GetOpaqueNetworkParam()):
+            self.assertTrue(owned(param))
+        qorctl.VirtualSwitchImpl("vSwitch0").RemovePortGroup("Management Network")
+        self.refused("no longer exists", mgmt.GetPorts)
+
+
+class SecurityRecord(unittest.TestCase):
+    def test_fields(self):
+        config = qorctl.SwitchSecurityConfig()
+        names = ["bpduFilterEnabled", "dhcpServerBlockEnabled", "ipSrcGuardEnabled"]
+        self.assertEqual([getattr(config, n) for n in names], [False] * 3)
+        for n in names:
+            setattr(config, n, True)
+        self.assertEqual([getattr(config, n) for n in names], [True] * 3)
+        arp = config.dynamicArpInspectionConf
+        self.assertFalse(arp.thisown)
+        config.ipDiscoveryConf = qorctl.IpDiscoveryConfig()
+        self.assertIsInstance(config.ipDiscoveryConf, qorctl.IpDiscoveryConfig)
