@@ -389,6 +389,7 @@ class Parser:
         loc = self.location(c)
         cls = Class(qname, c.spelling, loc, header, abstract=c.is_abstract_record(),
                     defaults=defaults_of(ann, loc))
+        cls.relations = [a.split(':', 1)[1] for a in ann if a.startswith('relation:')]
         m = self.model
         m.classes.append(cls)
         m.by_qname[qname] = cls
@@ -397,9 +398,11 @@ class Parser:
             k = ch.kind
             if k == CK.CXX_BASE_SPECIFIER:
                 base = qualified_name(ch.type.get_declaration())
-                if ch.access_specifier == ci.AccessSpecifier.PUBLIC and 'no-relation:' + base not in ann:
+                if ch.access_specifier == ci.AccessSpecifier.PUBLIC:
                     virtual = any(t.spelling == 'virtual' for t in ch.get_tokens())
                     cls.bases.append(Base(base, virtual))
+                    if 'no-relation:' + base not in ann:
+                        cls.relations.append(base)
                 continue
             if k == CK.CONSTRUCTOR:
                 cls.has_declared_ctor = True

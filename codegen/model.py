@@ -114,7 +114,8 @@ class Class:
     name: str                        # Python name
     location: Location
     header: str
-    bases: List[Base] = field(default_factory=list)
+    bases: List[Base] = field(default_factory=list)   # as declared (facts follow these)
+    relations: List[str] = field(default_factory=list)  # as the type table records them
     ctors: List[Function] = field(default_factory=list)
     methods: List[Function] = field(default_factory=list)
     fields: List[Field] = field(default_factory=list)

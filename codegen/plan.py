@@ -255,7 +255,7 @@ class ModulePlan:
     descriptors: List[Descriptor]
     owned_deleters: List[OwnedDeleter]
     chunk_includes: dict         # chunk -> headers it includes
-    bases_of: dict               # class qname -> base qnames, as declared
+    bases_of: dict               # class qname -> related and declared base qnames
 
 
 # Python method name and template function of each container slot, in the
@@ -378,7 +378,7 @@ class Planner:
                                  desc=self.desc(base))
         raise ValueError('%s: cannot convert parameter of type %s' % (where, spelled))
 
-    def result(self, t, owned, keep_parent=False):
+    def result(self, t, owned, keep_parent=False, whole=False):
         """How the Python result is built from a value of type t."""
         if t is None or t.kind == 'void':
             return ResultConversion('none')
@@ -394,9 +394,9 @@ class Planner:
         if t.kind == 'pointer' and t.inner.name == 'PyObject':
             # Already a Python object: a new reference, or null with an error.
             return ResultConversion('pyobject')
-        if base.kind in ('vector', 'set') and t.kind != 'pointer' and base.alias:
-            # A container the library names otherwise: an owned copy under
-            # that name, not a tuple.
+        if base.kind in ('vector', 'set') and t.kind != 'pointer' and (base.alias or whole):
+            # The container itself, copied to the heap and owned, not a
+            # tuple: asked for, or named otherwise by the library.
             return ResultConversion('value', desc=self.owned_desc(base), cxx=base.unconst().cxx())
         if base.kind in ('vector', 'set'):
             ct = self.use_container(base)
@@ -451,12 +451,7 @@ class Planner:
             result = ResultConversion('new', desc=desc, owned=True, cxx=cls.qname, no_shadow=True)
             target = cls.qname
         else:
-            whole = func.result.unconst()
-            if func.whole_result and whole.kind in ('vector', 'set'):
-                # The container itself, copied to the heap and owned.
-                result = ResultConversion('value', desc=self.owned_desc(whole), cxx=whole.cxx())
-            else:
-                result = self.result(func.result, owned, keep_parent=self_arg is not None)
+            result = self.result(func.result, owned, keep_parent=self_arg is not None, whole=func.whole_result)
             self.uses(chunk, func.result)
             if func.kind == 'method':
                 target = func.cpp_name or func.name
@@ -515,9 +510,10 @@ class Planner:
 
     # -- classes -----------------------------------------------------------------
     def ancestors(self, cls):
-        """All bases of cls, transitively, nearest first, each once."""
+        """All classes the type table relates cls to, transitively, nearest
+        first, each once."""
         out = []
-        todo = [b.qname for b in cls.bases]
+        todo = list(cls.relations)
         while todo:
             q = todo.pop(0)
             if q in out:
@@ -525,7 +521,7 @@ class Planner:
             out.append(q)
             b = self.model.by_qname.get(q)
             if b is not None:
-                todo.extend(bb.qname for bb in b.bases)
+                todo.extend(b.relations)
         return out
 
     def is_exception(self, cls):
@@ -541,8 +537,8 @@ class Planner:
         chunk = cls.header
         class_desc = self.table.pointer_to(CType('record', cls.qname))
         self.uses(chunk, CType('record', cls.qname))
-        info = ShadowClass(cls.name, cls.qname, [b.qname.split('::')[-1] for b in cls.bases
-                                                 if b.qname in self.model.by_qname],
+        info = ShadowClass(cls.name, cls.qname, [b.split('::')[-1] for b in cls.relations
+                                                 if b in self.model.by_qname],
                            self.is_exception(cls), iterator=cls.qname == 'swig::PySwigIterator')
         # Constructors (an implicit default constructor when none is declared).
         if not cls.abstract:
@@ -763,7 +759,7 @@ class Planner:
             includes[chunk] = hs
         return ModulePlan(self.module, chunks, self.support_headers, self.wrappers, self.shadow,
                           {s.qname: s for s in self.shadow}, self.containers, values, descs, deleters, includes,
-                          {c.qname: [b.qname for b in c.bases] for c in self.model.classes})
+                          {c.qname: c.relations + [b.qname for b in c.bases] for c in self.model.classes})
 
 
 def make_plan(model, module, support_headers=()):

@@ -88,5 +88,9 @@
 // objects are not accepted where the base is expected. Goes between
 // "class" and the class's name.
 #define QC_NO_RELATION(base) QC_ANNOTATE("no-relation:" base)
+// The bindings record a relation to this ancestor although they record none
+// to the base it is reached through (with QC_NO_RELATION on that base).
+// Facts (exceptions, ownership) still follow the declared bases.
+#define QC_RELATION(ancestor) QC_ANNOTATE("relation:" ancestor)
 
 #endif

@@ -75,7 +75,9 @@ namespace Network {
 
 struct NetCell;
 
-class PortGroupImpl : public virtual HostCtl::Network::PortGroup, public virtual QorCtl::Lib::QorCtlObject {
+class QC_NO_RELATION("HostCtl::Network::PortGroup") QC_NO_RELATION("QorCtl::Lib::QorCtlObject")
+    QC_RELATION("HostCtl::Network::ConnectionPoint") PortGroupImpl : public virtual HostCtl::Network::PortGroup,
+                                                                     public virtual QorCtl::Lib::QorCtlObject {
 public:
     // A handle on the host's port group name (throws if there is none); with
     // vswitch, a port group that does not exist yet is first added to that

@@ -335,8 +335,10 @@ private:
     NetCell *cell_;
 };
 
-class VirtualSwitchInfoImpl : public virtual HostCtl::Network::VirtualSwitchInfo,
-                              public virtual QorCtl::Lib::QorCtlObject {
+class QC_NO_RELATION("HostCtl::Network::VirtualSwitchInfo")
+    QC_NO_RELATION("QorCtl::Lib::QorCtlObject") VirtualSwitchInfoImpl
+    : public virtual HostCtl::Network::VirtualSwitchInfo,
+      public virtual QorCtl::Lib::QorCtlObject {
 public:
     // A registry of the host's switches (every registry sees the same
     // switches).

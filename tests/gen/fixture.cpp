@@ -64,6 +64,7 @@ uint64 Square::Sum(std::vector<uint64> const &values) {
 }
 std::vector<std::string> Square::Words() { return {name_, "has", std::to_string(side_)}; }
 std::vector<std::string> Square::WordList() { return Words(); }
+std::vector<std::string> Square::NamedWords() { return Words(); }
 std::vector<std::string> *Square::Labels() {
     if (labels_.empty()) labels_ = {name_, "label"};
     return &labels_;

@@ -89,7 +89,7 @@ public:
     QC_RESULT_NAME("Square") QC_BORROWED static Square *Unnamed();
     std::string Measure(QC_NAME("Square") Square const &other);
     // A container named otherwise: an owned copy under that name, no tuple.
-    QC_RESULT_NAME("std::vector<Word>") std::vector<std::string> WordList();
+    QC_RESULT_NAME("std::vector<Word>") std::vector<std::string> NamedWords();
 
 private:
     uint32 side_;

@@ -217,7 +217,7 @@ class Results(unittest.TestCase):
         with self.assertRaises(TypeError) as cm:
             gf.Square(1).Measure(gf.Square(2))
         self.assertEqual(str(cm.exception), "in method 'Square_Measure', argument 2 of type 'Square const &'")
-        words = gf.Square(3).WordList()
+        words = gf.Square(3).NamedWords()
         self.assertTrue(repr(words).startswith("<Swig Object of type 'std::vector<Word> *' at 0x"))
         self.assertTrue(words.own())
         with self.assertRaises(TypeError):

@@ -241,6 +241,19 @@ class Switches(NetTestCase):
         self.assertEqual(Q.Portset_GetNumPorts(lib), 32)
         self.assertEqual(Q.VirtualSwitch_GetMTU(lib), 1500)
 
+    def test_implementations_pass_only_where_their_recorded_bases_go(self):
+        pg = qorctl.PortGroupImpl("Management Network")
+        registry = qorctl.VirtualSwitchInfoImpl()
+        self.assertEqual(Q.ConnectionPoint_GetPortGroupName(pg), "Management Network")
+        refused = [(Q.PortGroup_GetVlanId, pg, "HostCtl::Network::PortGroup *"),
+                   (Q.QorCtlObject_GetName, pg, "QorCtl::Lib::QorCtlObject const *"),
+                   (Q.VirtualSwitchInfo_GetVirtualSwitches, registry, "HostCtl::Network::VirtualSwitchInfo *")]
+        for fn, obj, type_name in refused:
+            with self.assertRaises(TypeError) as cm:
+                fn(obj)
+            self.assertIn("argument 1 of type '%s'" % type_name, str(cm.exception))
+        self.assertEqual(len(registry.GetVirtualSwitches()), len(self.info.GetVirtualSwitches()))
+
 
 class PortGroups(NetTestCase):
     def test_add_find_remove(self):
