@@ -2,6 +2,8 @@
 // reservations, claiming, filters, CD-ROM mounts, statistics, hardware
 // acceleration, partition tables and per-world allocations.
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "registry.h"
@@ -53,8 +55,12 @@ void LunImpl::GetUuid(HS::Lun::UidType &type, uint8 **data, uint32 &length) {
     std::string bytes;
     if (StartsWith(id, "naa.") || StartsWith(id, "eui.")) {
         type = StartsWith(id, "naa.") ? LUN_UID_TYPE_NAA : LUN_UID_TYPE_UNIQUE;
+        // Hexadecimal digits two by two; anything else ends the bytes.
         std::string hex = id.substr(4);
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        for (size_t i = 0; i + 1 < hex.size() && std::isxdigit(static_cast<unsigned char>(hex[i])) &&
+                           std::isxdigit(static_cast<unsigned char>(hex[i + 1]));
+             i += 2)
+            bytes += char(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
     } else if (StartsWith(id, "t10.")) {
         type = LUN_UID_TYPE_UNIQUE;
         bytes = id.substr(4);

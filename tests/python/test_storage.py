@@ -372,6 +372,25 @@ class AcrossProcesses(unittest.TestCase):
         fc.Refresh()
         self.assertEqual(fc.GetPaths()[0].GetStateString(), "off")
 
+    def test_claims_reservations_and_modules_of_another_process(self):
+        """Running state and claim configuration are the host's, not a
+        process's: what a child changes, this process sees."""
+        nvme = root().GetDeviceByName(NVME)
+        child = ("import qorctl\n"
+                 "s = qorctl.HostFactory.GetHost().GetStorageInfo()\n"
+                 "s.UnclaimPaths('HPP')\n"
+                 "s.GetDeviceByName('%s').Reserve()\n"
+                 "s.RegisterModule('lab', 'LABMP', 'MP', '1', '')\n" % FC_DISK)
+        proc = subprocess.Popen(["/usr/bin/python2.7", "-c", child], stderr=subprocess.PIPE)
+        self.assertEqual((proc.wait(), proc.stderr.read()), (0, ""))
+        self.assertIn("LABMP", root().GetPsaPluginNames())
+        self.assertEqual(nvme.GetStatus(), Q.Lun_LUN_STATUS_ON)  # the snapshot until a rescan
+        rescan()
+        self.assertEqual(nvme.GetStatus(), Q.Lun_LUN_STATUS_NOT_CONNECTED)
+        self.assertTrue(root().GetDeviceByName(FC_DISK).IsReserved())
+        with self.assertRaises(qorctl.HostCtlException):
+            root().DeleteLunState(FC_DISK)
+
     def test_scoped_cache_rescans_once(self):
         fc = root().GetDeviceByName(FC_DISK)
         cache = qorctl.StorageInfoScopedCache()
