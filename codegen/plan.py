@@ -319,6 +319,12 @@ class Planner:
             self.owned.setdefault(desc.mangled, t.cxx())
         return desc
 
+    def is_container(self, t):
+        """Whether t converts as a sequence: a vector or set the library
+        does not name otherwise (a vector under a name of its own is an
+        opaque value: a descriptor, no tuple)."""
+        return t.kind in ('vector', 'set') and not t.alias
+
     def use_container(self, t):
         t = t.unconst()
         e = t.args[0]
@@ -365,7 +371,7 @@ class Planner:
         if t.kind == 'pointer' and t.inner.is_char():
             self.desc(t.inner)   # "_p_char": a wrapped char pointer is taken too
             return ArgConversion('cstring', position, spelled, RANK_STRING)
-        if base.kind in ('vector', 'set'):
+        if self.is_container(base):
             ct = self.use_container(base)
             return ArgConversion('container', position, spelled, RANK_CONTAINER, holder=ct.cxx(),
                                  desc=self.desc(ct), elem_desc=self.elem_desc(ct))
@@ -373,7 +379,7 @@ class Planner:
             # An array parameter is passed as a pointer to its first element.
             return ArgConversion('pointer', position, spelled, RANK_POINTER, holder=t.inner.unconst().cxx(),
                                  desc=self.desc(t.inner))
-        if base.kind in ('record', 'string', 'scalar', 'enum') or t.kind == 'ref':
+        if base.kind in ('record', 'string', 'scalar', 'enum', 'vector') or t.kind == 'ref':
             return ArgConversion('ref', position, spelled, RANK_POINTER, holder=base.unconst().cxx(),
                                  desc=self.desc(base))
         raise ValueError('%s: cannot convert parameter of type %s' % (where, spelled))
@@ -383,6 +389,10 @@ class Planner:
         if t is None or t.kind == 'void':
             return ResultConversion('none')
         base = t.strip_ref()
+        if base.kind == 'enum' and base.alias and t.kind != 'ref':
+            # The library names the enumeration otherwise: an opaque value
+            # under that name, not a number.
+            return ResultConversion('value', desc=self.owned_desc(base), cxx=base.unconst().cxx())
         if base.kind in ('scalar', 'enum') and (t.kind != 'ref' or base.const):
             conv, _, _ = scalar_conversion(base)
             return ResultConversion('scalar', builder=RESULT_BUILDERS[conv])
@@ -394,11 +404,11 @@ class Planner:
         if t.kind == 'pointer' and t.inner.name == 'PyObject':
             # Already a Python object: a new reference, or null with an error.
             return ResultConversion('pyobject')
-        if base.kind in ('vector', 'set') and t.kind != 'pointer' and (base.alias or whole):
-            # The container itself, copied to the heap and owned, not a
-            # tuple: asked for, or named otherwise by the library.
+        if base.kind in ('vector', 'set') and whole and t.kind != 'pointer':
+            # Asked for as a whole: the container itself, copied to the heap
+            # and owned, not a tuple.
             return ResultConversion('value', desc=self.owned_desc(base), cxx=base.unconst().cxx())
-        if base.kind in ('vector', 'set'):
+        if self.is_container(base):
             ct = self.use_container(base)
             return ResultConversion('container', cxx=ct.cxx(), desc=self.elem_desc(ct))
         if t.kind == 'pointer':
@@ -406,7 +416,7 @@ class Planner:
             return ResultConversion('pointer', desc=desc, owned=owned)
         if t.kind == 'ref':
             return ResultConversion('ref', desc=self.desc(base), keep_parent=keep_parent)
-        if base.kind == 'record':
+        if base.kind in ('record', 'vector', 'set'):
             return ResultConversion('value', desc=self.owned_desc(base), cxx=base.unconst().cxx())
         raise ValueError('cannot convert result of type %s' % t.spell())
 

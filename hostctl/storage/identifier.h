@@ -28,7 +28,7 @@ class DeviceUid : public virtual HostCtl::Lib::HostCtlObject {
 public:
     enum Confidence : int { CONFIDENCE_NO = 0, CONFIDENCE_YES = 1, CONFIDENCE_MAYBE = 2, CONFIDENCE_UNKNOWN = 3 };
 
-    virtual std::string GetUid() = 0;
+    QC_NOTHROW virtual std::string GetUid() = 0;
     // Unique across every host (NAA, EUI and T10 identifiers).
     virtual bool IsGloballyUnique() = 0;
     // Stays the same across reboots (everything but "mpx." identifiers).

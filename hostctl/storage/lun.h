@@ -7,8 +7,12 @@
 
 #include "annotate.h"
 #include "lib/object.h"
+#include "storage/adapter.h"
 #include "storage/lun_handle.h"
+#include "storage/partition.h"
+#include "storage/psa.h"
 #include "storage/smart.h"
+#include "storage/statistics.h"
 #include "types.h"
 
 namespace HostCtl {
@@ -90,7 +94,7 @@ public:
     enum ThinProvState : int { THINP_STATE_NO = 0, THINP_STATE_YES = 1, THINP_STATE_UNKNOWN = 2 };
 
     // The device's name: its preferred unique identifier.
-    virtual std::string GetIdentifier() = 0;
+    QC_NOTHROW virtual std::string GetIdentifier() = 0;
     virtual std::string GetDisplayName() = 0;
     // Renames the device; names are unique on the host and printable.
     // userConfigured false marks the name as the host's own, as if never
@@ -120,9 +124,9 @@ public:
     virtual uint64 GetBlockSize() = 0;
     virtual bool IsAccessible() = 0;
     virtual bool IsOffline() = 0;
-    virtual bool IsRemovableDevice() = 0;
-    virtual bool IsSSD() = 0;
-    virtual int GetThinProvState() = 0;
+    QC_NOTHROW virtual bool IsRemovableDevice() = 0;
+    QC_NOTHROW virtual bool IsSSD() = 0;
+    QC_NOTHROW virtual int GetThinProvState() = 0;
     // Every identifier of the device, its name first.
     virtual std::vector<std::string> GetUids() = 0;
     virtual std::vector<HostCtl::Storage::DeviceUid *> GetDeviceUids() = 0;
@@ -135,9 +139,9 @@ public:
     virtual HostCtl::Storage::SmartStats GetSmartStats() = 0;
     // Devices on a shared transport (not local) can be mapped raw to
     // virtual machines.
-    virtual bool IsRdmCapable() = 0;
+    QC_NOTHROW virtual bool IsRdmCapable() = 0;
     // Protocol endpoints of virtual volumes; the simulated host has none.
-    virtual bool IsPE() = 0;
+    QC_NOTHROW virtual bool IsPE() = 0;
     // A detached device stays known but unused (status off) until attached
     // again; saved with the configuration.
     virtual void SetDetached(bool detached) = 0;
@@ -157,6 +161,56 @@ public:
     virtual uint32 GetNumReqOutstanding() = 0;
     // Forgets the device (StorageInfo::DeleteLunState on it).
     virtual void DeleteState() = 0;
+    // The identifier the device reports about itself: its kind, and a
+    // pointer to its bytes (kept by the library) with their length.
+    virtual void GetUuid(HostCtl::Storage::Lun::UidType &type, uint8 **data, uint32 &length) = 0;
+    // LUN_STATUS_OFF turns every path of the device off, LUN_STATUS_ON
+    // turns them on again; other states come from the paths and are
+    // refused. With persist the change is configuration (saved, restored
+    // at boot); without, it holds only until the next boot, and turning on
+    // leaves paths turned off in the configuration off.
+    virtual void SetStatus(HostCtl::Storage::Lun::LunStatus status, bool persist = true) = 0;
+    // The partition table's kind (a PartitionLabel): GPT on local disks
+    // with a table, none otherwise.
+    QC_NOTHROW virtual int GetLunLabel() = 0;
+    // The plugin's configuration of the device (as the plugin bindings
+    // complete it).
+    QC_RESULT_NAME("PsaDeviceConfig") virtual HostCtl::Storage::PsaDeviceConfig *GetDeviceConfig() = 0;
+    // Counters since the host booted, summed over the device's paths; they
+    // advance while a path is usable.
+    QC_RESULT_NAME("StorageStatistics") virtual HostCtl::Storage::StorageStatistics GetStorageStatistics() = 0;
+    virtual void GetScsiStats(HostCtl::Storage::ScsiStats &stats) = 0;
+    // The share of one world (a virtual machine's) of the counters; worlds
+    // with no allocation on the device have none.
+    QC_RESULT_NAME("StorageStatistics")
+    virtual HostCtl::Storage::StorageStatistics GetWorldStorageStatistics(uint32 worldId) = 0;
+    virtual void GetWorldScsiStats(uint32 worldId, HostCtl::Storage::ScsiStats &stats) = 0;
+    // Hardware acceleration: overall, atomic test and set, clone, zero and
+    // delete (unmap).
+    virtual HostCtl::Storage::ZEPAState GetZEPAState() = 0;
+    virtual HostCtl::Storage::ZEPAState GetZEPAAtsStatus() = 0;
+    virtual HostCtl::Storage::ZEPAState GetZEPACloneStatus() = 0;
+    virtual HostCtl::Storage::ZEPAState GetZEPAZeroStatus() = 0;
+    virtual HostCtl::Storage::ZEPAState GetZEPADeleteStatus() = 0;
+    // Detaches filter from the device (every filter when null).
+    virtual void DetachAllFilters(HostCtl::Storage::PsaFilterPlugin *filter) = 0;
+    // The device's path under the console ("" once turned off).
+    virtual std::string GetConsoleDevice() = 0;
+    // SCSI reservations of this host: a reservation needs a usable path; a
+    // second one waits (pending) until the first is released; a reset
+    // drops them all.
+    virtual void Reserve() = 0;
+    virtual void Release() = 0;
+    virtual void Reset() = 0;
+    virtual bool IsReserved() = 0;
+    virtual uint32 GetReservationsPending() = 0;
+    // Unclaims every path (refused while the device is reserved or mounted).
+    virtual void UnclaimAllPaths() = 0;
+    // Attaches the filters whose claim rules match the device.
+    virtual void ClaimFilters() = 0;
+    // CD-ROM devices only; mounting needs a usable path.
+    virtual void MountCdrom() = 0;
+    virtual void UnmountCdrom() = 0;
 };
 
 // A disk: the I/O control settings of a logical unit of disk type. Not a
@@ -180,6 +234,21 @@ public:
     // 1 to the device's queue depth.
     HC_THROWS virtual uint32 GetMaxQueueDepth() = 0;
     HC_THROWS virtual void SetMaxQueueDepth(uint64 depth) = 0;
+    // The partitions of the disk's partition table.
+    HC_THROWS virtual std::vector<HostCtl::Storage::DiskLunPartition *> GetPartitions() = 0;
+    HC_THROWS virtual HostCtl::Storage::DiskLunPartition *GetPartitionByNumber(uint16 number) = 0;
+    // Writes a new partition table: numbers 1 to 128, each once, sectors
+    // within the disk and not overlapping; refused while a partition of
+    // the old table is in use (dumps, swap). Returns the number of
+    // partitions written.
+    HC_THROWS QC_THROWS_TYPE("std::exception") virtual int SetPartitionTable(
+        std::vector<HostCtl::Storage::Partition *> partitions,
+        HostCtl::Storage::PartitionLabel label = HostCtl::Storage::PARTITION_LABEL_GPT) = 0;
+    // What the cluster last reported for the disk's I/O control.
+    HC_THROWS virtual HostCtl::Storage::StorageIormInfo GetClusterWideStats() = 0;
+    HC_THROWS virtual void SetClusterWideStats(HostCtl::Storage::StorageIormInfo info) = 0;
+    // The I/O control pod the disk belongs to (0: none).
+    HC_THROWS virtual void SetQALMPodID(int pod) = 0;
 
 protected:
     DiskLun() {}

@@ -15,6 +15,7 @@
 
 #include "annotate.h"
 #include "lib/object.h"
+#include "resource/allocation.h"
 #include "storage/lun.h"
 #include "types.h"
 
@@ -70,9 +71,9 @@ public:
     // Whether the device named deviceName has a usable path.
     HC_THROWS static bool IsAccessible(std::string const &deviceName);
     bool IsOffline() override;
-    bool IsRemovableDevice() override;
-    bool IsSSD() override;
-    int GetThinProvState() override;
+    QC_BASE_DIFFERS bool IsRemovableDevice() override;
+    QC_BASE_DIFFERS bool IsSSD() override;
+    QC_BASE_DIFFERS int GetThinProvState() override;
     std::vector<std::string> GetUids() override;
     std::vector<HostCtl::Storage::DeviceUid *> GetDeviceUids() override;
     std::vector<HostCtl::Storage::DurableName *> GetDurableNames() override;
@@ -80,8 +81,8 @@ public:
     std::vector<uint64> GetWorldLeaders() override;
     std::vector<HostCtl::Storage::LunHandle> GetHandles() override;
     HostCtl::Storage::SmartStats GetSmartStats() override;
-    bool IsRdmCapable() override;
-    bool IsPE() override;
+    QC_BASE_DIFFERS bool IsRdmCapable() override;
+    QC_BASE_DIFFERS bool IsPE() override;
     void SetDetached(bool detached) override;
     bool IsDetached() override;
     void SetPerenniallyReserved(bool reserved) override;
@@ -92,6 +93,50 @@ public:
     void SetNumReqOutstanding(uint32 count) override;
     uint32 GetNumReqOutstanding() override;
     void DeleteState() override;
+    void GetUuid(HostCtl::Storage::Lun::UidType &type, uint8 **data, uint32 &length) override;
+    void SetStatus(HostCtl::Storage::Lun::LunStatus status, bool persist = true) override;
+    QC_BASE_DIFFERS int GetLunLabel() override;
+    HostCtl::Storage::PsaDeviceConfig *GetDeviceConfig() override;
+    HostCtl::Storage::StorageStatistics GetStorageStatistics() override;
+    void GetScsiStats(HostCtl::Storage::ScsiStats &stats) override;
+    HostCtl::Storage::StorageStatistics GetWorldStorageStatistics(uint32 worldId) override;
+    void GetWorldScsiStats(uint32 worldId, HostCtl::Storage::ScsiStats &stats) override;
+    HostCtl::Storage::ZEPAState GetZEPAState() override;
+    HostCtl::Storage::ZEPAState GetZEPAAtsStatus() override;
+    HostCtl::Storage::ZEPAState GetZEPACloneStatus() override;
+    HostCtl::Storage::ZEPAState GetZEPAZeroStatus() override;
+    HostCtl::Storage::ZEPAState GetZEPADeleteStatus() override;
+    void DetachAllFilters(HostCtl::Storage::PsaFilterPlugin *filter) override;
+    std::string GetConsoleDevice() override;
+    void Reserve() override;
+    void Release() override;
+    void Reset() override;
+    bool IsReserved() override;
+    uint32 GetReservationsPending() override;
+    void UnclaimAllPaths() override;
+    void ClaimFilters() override;
+    void MountCdrom() override;
+    void UnmountCdrom() override;
+    // Every detached device: identifier and display name.
+    QC_RESULT_NAME(
+        "std::vector< std::pair< std::string,std::string >,std::allocator< std::pair< std::string,std::string > > >")
+    HC_THROWS static std::vector<std::pair<std::string, std::string>> GetDetachedList();
+    // The LunStatus named by a status string ("on", "off", "dead", ...;
+    // LUN_STATUS_UNKNOWN for any other).
+    QC_RESULT_NAME("Lun::LunStatus")
+    static HostCtl::Storage::Lun::LunStatus LunStatusStringToLunStatus(std::string status);
+    // Whether a usable path of the device runs over an adapter of type.
+    virtual bool HasPathToInterfaceType(HostCtl::Storage::ScsiInterface::ScsiInterfaceType type);
+    // The acceleration state for the host's numeric one (0 unknown, 1
+    // supported, 2 unsupported; anything else unknown).
+    static HostCtl::Storage::ZEPAState ZEPAStateFromQorState(uint32 state);
+    // Turns the device's console path on or off.
+    virtual void SetConsoleDeviceStatus(bool enabled);
+    // Whether the device is accessible; when not, reason says why.
+    virtual bool IsAccessibleWithReason(std::string &reason);
+    // Re-reads every device's saved attributes (display names, detached
+    // and perennially reserved flags, queue settings) from the live state.
+    HC_THROWS static void RestorePersistentAttributes();
     // Gives the device back the display name the host gave it.
     virtual void NameDevice();
     // The name of partition number of the device ("<identifier>:<number>";
@@ -135,6 +180,19 @@ public:
     DiskLunImpl(QorCtl::Storage::DiskLunImpl const &other);
 
     int GetIORMState() override;
+    std::vector<HostCtl::Storage::DiskLunPartition *> GetPartitions() override;
+    HostCtl::Storage::DiskLunPartition *GetPartitionByNumber(uint16 number) override;
+    int SetPartitionTable(std::vector<HostCtl::Storage::Partition *> partitions,
+                          HostCtl::Storage::PartitionLabel label = HostCtl::Storage::PARTITION_LABEL_GPT) override;
+    HostCtl::Storage::StorageIormInfo GetClusterWideStats() override;
+    void SetClusterWideStats(HostCtl::Storage::StorageIormInfo info) override;
+    void SetQALMPodID(int pod) override;
+    // The disk shares and I/O limit (operations a second; -1 unlimited)
+    // of a world (a virtual machine's) on this disk.
+    virtual void SetDiskResourceAllocation(uint32 worldId, HostCtl::Resource::DiskResourceAllocation &allocation);
+    virtual HostCtl::Resource::DiskResourceAllocation GetDiskResourceAllocation(uint32 worldId);
+    virtual void SetDiskResourceLimit(uint32 worldId, int64 limit);
+    virtual int64 GetDiskResourceLimit(uint32 worldId);
     void SetIORMState(long state) override;
     uint32 GetLatencyThreshold() override;
     void SetLatencyThreshold(uint32 milliseconds) override;

@@ -7,6 +7,9 @@
 
 #include "annotate.h"
 #include "lib/object.h"
+#include "storage/adapter.h"
+#include "storage/psa.h"
+#include "storage/statistics.h"
 #include "types.h"
 
 namespace HostCtl {
@@ -49,6 +52,22 @@ public:
     // other states come from the link and are refused.
     virtual void SetState(HostCtl::Storage::ScsiPath::PathState state) = 0;
     virtual uint64 GetMaxIOSize() = 0;
+    // The adapter the path runs over.
+    virtual HostCtl::Storage::ScsiInterface *GetAdapter() = 0;
+    // The plugin that claimed the path; throws when it is unclaimed.
+    virtual HostCtl::Storage::PsaMultipathPlugin *GetMultipathPlugin() = 0;
+    // Claim gives an unclaimed path to the plugin of the first loaded
+    // multipathing claim rule it matches; Unclaim takes it from its plugin
+    // (refused for the last usable path of a device in use). An unclaimed
+    // path carries no I/O.
+    virtual void Claim() = 0;
+    virtual void Unclaim() = 0;
+    // The claiming plugin's configuration of the path.
+    virtual HostCtl::Storage::PsaScsiPathConfig *GetScsiPathConfig() = 0;
+    // Fibre Channel and iSCSI paths only.
+    virtual HostCtl::Storage::TransportMapping *GetTransportMapping() = 0;
+    // The path's share of its device's counters.
+    virtual void GetScsiStats(HostCtl::Storage::ScsiStats &stats) = 0;
 };
 
 }  // namespace Storage
@@ -84,6 +103,13 @@ public:
     std::string GetStateString() override;
     void SetState(HostCtl::Storage::ScsiPath::PathState state) override;
     uint64 GetMaxIOSize() override;
+    HostCtl::Storage::ScsiInterface *GetAdapter() override;
+    HostCtl::Storage::PsaMultipathPlugin *GetMultipathPlugin() override;
+    void Claim() override;
+    void Unclaim() override;
+    HostCtl::Storage::PsaScsiPathConfig *GetScsiPathConfig() override;
+    HostCtl::Storage::TransportMapping *GetTransportMapping() override;
+    void GetScsiStats(HostCtl::Storage::ScsiStats &stats) override;
     // The device's unique identifier.
     virtual std::string GetDeviceUid();
     // The library's path with this identifier (GetIdentifier).
@@ -97,8 +123,6 @@ public:
     HC_THROWS void Print(QorCtl::Util::ObjectPrinter *printer);
     // The runtime name.
     std::string GetName() const override;
-    // A path has no children.
-    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
 
     // The ScsiPath side of this object.
     QC_HIDDEN HostCtl::Storage::ScsiPath *AsPath() { return this; }
@@ -109,6 +133,8 @@ private:
     // nothing of its own to save.
     void SaveConfig() override;
     void Print(std::ostream &out) override;
+    // A path has no children.
+    std::vector<HostCtl::Lib::HostCtlObject *> GetChildren() override;
     QorCtl::Storage::PathCell *cell_;
 };
 

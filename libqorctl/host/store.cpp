@@ -483,7 +483,7 @@ void Txn::Update(Object const &o) {
     KindSpec const &k = Kind(o.kind);
     if (k.fixed)
         for (FieldSpec const &f : k.fields)
-            if (!f.settable && old.rec.Fields().at(f.name) != o.rec.Fields().at(f.name))
+            if (!f.settable && !f.live && old.rec.Fields().at(f.name) != o.rec.Fields().at(f.name))
                 Fail(Describe(o.kind, o.id) + ": field " + f.name + " cannot be changed");
     Stmt s("UPDATE objects SET owner = ?, data = ? WHERE kind = ? AND id = ?");
     s.Bind(k.ownerField.empty() ? "" : o.rec.Text(k.ownerField)).Bind(o.rec.Encode());

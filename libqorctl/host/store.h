@@ -73,12 +73,19 @@ struct FieldSpec {
     // none). The store refuses a write naming a missing object and the
     // removal of an object still named by another.
     std::string refKind;
+    // The host's running state rather than its configuration (counters, a
+    // reservation): changes freely, also in objects of fixed kinds, and is
+    // never saved; a boot starts it afresh from the seed.
+    bool live = false;
 
     // An integer field, and a text field (a reference when refKind is given).
-    static FieldSpec Int(char const *name, bool settable) { return FieldSpec{name, false, settable, ""}; }
+    static FieldSpec Int(char const *name, bool settable) { return FieldSpec{name, false, settable, "", false}; }
     static FieldSpec Text(char const *name, bool settable, char const *refKind = "") {
-        return FieldSpec{name, true, settable, refKind};
+        return FieldSpec{name, true, settable, refKind, false};
     }
+    // Live fields of either type.
+    static FieldSpec LiveInt(char const *name) { return FieldSpec{name, false, false, "", true}; }
+    static FieldSpec LiveText(char const *name) { return FieldSpec{name, true, false, "", true}; }
 };
 
 class Txn;

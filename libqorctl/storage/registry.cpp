@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -108,6 +109,25 @@ PathSeed const kPaths[] = {
     {"mpx.qhba32:C0:T1:L0", "qhba32", 0, 1, 0, "usb.0:1", ScsiPath::PATH_STATE_ACTIVE},
 };
 
+std::string PluginOf(char const *device) {
+    for (DeviceSeed const &d : kDevices)
+        if (std::string(d.id) == device) return d.plugin;
+    return std::string();
+}
+
+// Partition tables of the local disks: the boot disk's system partitions
+// with its dump partition, and a data partition on the SATA disk.
+std::string PartitionSeed(std::string const &device) {
+    if (device == "mpx.qhba0:C0:T0:L0")
+        return "1,64,204863,239," + std::string(kGuidEfiSys) + ";5,208896,8595455,6," + kGuidVfat +
+               ";6,8597504,16984063,6," + kGuidVfat + ";7,16986112,21180415,252," + kGuidDump +
+               ";8,21182464,83886046,250," + kGuidMelvar;
+    if (device == "t10.ATA_____QSIM_SATA_2TB______________________WD2T0001")
+        return "1,2048,3907029134,251," + std::string(kGuidTorvane);
+    if (device == "naa.5000c500a1b2c3d4") return "1,2048,4196351,252," + std::string(kGuidDump);
+    return std::string();
+}
+
 std::string RuntimeName(PathSeed const &p) {
     return std::string(p.adapter) + ":C" + std::to_string(p.channel) + ":T" + std::to_string(p.target) + ":L" +
            std::to_string(p.lun);
@@ -151,6 +171,10 @@ void Seed(Store::Txn &txn) {
         r.Set("qfSample", int64_t(0)).Set("qfThreshold", int64_t(8));
         r.Set("numReq", int64_t(d.queueDepth < 32 ? d.queueDepth : 32));
         r.Set("iorm", int64_t(0)).Set("latency", int64_t(30)).Set("maxQueueDepth", int64_t(d.queueDepth));
+        r.Set("partTable", PartitionSeed(d.id)).Set("partLabel", int64_t(PartitionSeed(d.id).empty() ? 0 : 2));
+        r.Set("qalmPod", int64_t(0)).Set("reserved", int64_t(0)).Set("resvPending", int64_t(0));
+        r.Set("mounted", int64_t(0)).Set("console", int64_t(1)).Set("filters", "");
+        r.Set("iormLatency", int64_t(0)).Set("iormSlots", int64_t(0)).Set("iormOps", int64_t(0));
         txn.Insert({kDeviceKind, d.id, r});
         ++n;
     }
@@ -159,11 +183,24 @@ void Seed(Store::Txn &txn) {
         r.Set("device", p.device).Set("adapter", p.adapter);
         r.Set("channel", int64_t(p.channel)).Set("target", int64_t(p.target)).Set("lun", int64_t(p.lun));
         r.Set("targetUid", p.targetUid).Set("linkState", int64_t(p.linkState)).Set("off", int64_t(0));
+        r.Set("runOff", int64_t(0)).Set("plugin", PluginOf(p.device));
+        for (char const *counter : kIoCounters) r.Set(counter, int64_t(0));
+        r.Set("ioStamp",
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count());
         txn.Insert({kPathKind, RuntimeName(p), r});
     }
+    SeedRoot(txn);
 }
 
 std::string Quoted(std::string const &text) { return Model::Quote(text); }
+
+std::string CheckPartitions(Store::Object const &o) {
+    std::string why;
+    std::vector<PartitionEntry> table = ParsePartitionTable(o.rec.Text("partTable"), &why);
+    if (!why.empty()) return "Partition table of device " + o.id + ": " + why;
+    return CheckPartitionTable(o.id, table, uint64_t(o.rec.Int("numBlocks")));
+}
 
 std::string CheckDevice(Store::Txn &txn, Store::Object const &o) {
     std::string const &name = o.rec.Text("displayName");
@@ -200,6 +237,11 @@ std::string CheckDevice(Store::Txn &txn, Store::Object const &o) {
     if (maxDepth < 1 || maxDepth > depth)
         return "Maximum queue depth " + std::to_string(maxDepth) + " for device " + o.id + " is out of range [1, " +
                std::to_string(depth) + "]";
+    int64_t label = o.rec.Int("partLabel");
+    if (label < 0 || label > 2)
+        return "Partition table kind " + std::to_string(label) + " of device " + o.id + " is unknown";
+    std::string partitions = CheckPartitions(o);
+    if (!partitions.empty()) return partitions;
     for (Store::Object const &other : txn.List(kDeviceKind))
         if (other.id != o.id && other.rec.Text("displayName") == name)
             return "Display name " + Quoted(name) + " is already used by device " + other.id;
@@ -259,7 +301,18 @@ Store::AreaSpec StorageArea() {
                      Int("numReq", true),
                      Int("iorm", true),
                      Int("latency", true),
-                     Int("maxQueueDepth", true)};
+                     Int("maxQueueDepth", true),
+                     Text("partTable", true),
+                     Int("partLabel", true),
+                     Int("qalmPod", true),
+                     Store::FieldSpec::LiveInt("reserved"),
+                     Store::FieldSpec::LiveInt("resvPending"),
+                     Store::FieldSpec::LiveInt("mounted"),
+                     Store::FieldSpec::LiveInt("console"),
+                     Store::FieldSpec::LiveText("filters"),
+                     Store::FieldSpec::LiveInt("iormLatency"),
+                     Store::FieldSpec::LiveInt("iormSlots"),
+                     Store::FieldSpec::LiveInt("iormOps")};
     device.check = CheckDevice;
 
     Store::KindSpec path;
@@ -272,13 +325,18 @@ Store::AreaSpec StorageArea() {
                    Int("lun"),
                    Text("targetUid"),
                    Int("linkState"),
-                   Int("off", true)};
+                   Int("off", true),
+                   Store::FieldSpec::LiveInt("runOff"),
+                   Store::FieldSpec::LiveText("plugin")};
+    for (char const *counter : kIoCounters) path.fields.push_back(Store::FieldSpec::LiveInt(counter));
+    path.fields.push_back(Store::FieldSpec::LiveInt("ioStamp"));
     path.ownerField = "device";
     path.check = CheckPath;
 
     Store::AreaSpec area;
     area.name = "storage";
     area.kinds = {adapter, device, path};
+    for (Store::KindSpec const &k : RootKinds()) area.kinds.push_back(k);
     area.seed = Seed;
     area.refreshSnapshots = RefreshSnapshots;
     return area;
@@ -574,14 +632,41 @@ void ChangeDevice(DeviceCell *cell, std::map<std::string, Store::Value> const &f
 }
 
 void SetPathOff(PathCell *cell, bool off) {
+    ChangePathWith(cell, [&](Store::Txn &, Store::Object &o) {
+        // A command in flight on an active path turned off is aborted.
+        if (off && !o.rec.Int("off") && PathUsable(o.rec) && PathStateOf(o.rec) == ScsiPath::PATH_STATE_ACTIVE)
+            o.rec.Set("ioAborts", o.rec.Int("ioAborts") + 1);
+        o.rec.Set("off", int64_t(off));
+    });
+}
+
+void ChangeDeviceWith(DeviceCell *cell, std::function<void(Store::Txn &, Store::Object &)> const &change) {
+    cell->CheckLive();
+    Store::Write([&](Store::Txn &txn) {
+        AdvanceIo(txn, cell->id);
+        Store::Object o = txn.Get(kDeviceKind, cell->id);
+        change(txn, o);
+        txn.Update(o);
+        TrackDevice(txn, txn.Get(kDeviceKind, cell->id));
+    });
+}
+
+void ChangePathWith(PathCell *cell, std::function<void(Store::Txn &, Store::Object &)> const &change) {
     cell->CheckLive();
     Store::Write([&](Store::Txn &txn) {
         Store::Object o = txn.Get(kPathKind, cell->id);
-        o.rec.Set("off", int64_t(off));
+        AdvanceIo(txn, o.rec.Text("device"));
+        o = txn.Get(kPathKind, cell->id);
+        change(txn, o);
         txn.Update(o);
         TrackPath(o);
         TrackDevice(txn, txn.Get(kDeviceKind, o.rec.Text("device")));
     });
+}
+
+void RetrackDevice(Store::Txn &txn, std::string const &id) {
+    Store::Object o;
+    if (txn.Find(kDeviceKind, id, o)) TrackDevice(txn, o);
 }
 
 void RemoveDevice(DeviceCell *cell) {
@@ -590,6 +675,9 @@ void RemoveDevice(DeviceCell *cell) {
     Store::Write([&](Store::Txn &txn) {
         Store::Object o = txn.Get(kDeviceKind, cell->id);
         std::vector<Store::Object> paths = txn.Children(kPathKind, o.id);
+        if (DeviceInUse(txn, o.id))
+            throw HostCtlException("Device " + o.id + " is in use (" + DeviceUse(txn, o.id) + ")",
+                                   VobMessage("storage.device.inuse", {o.id}));
         for (Store::Object const &p : paths) {
             if (o.rec.Int("detached")) break;
             int state = PathStateOf(p.rec);
@@ -603,6 +691,7 @@ void RemoveDevice(DeviceCell *cell) {
             txn.Remove(kPathKind, p.id);
             removedPaths.push_back(p.id);
         }
+        for (Store::Object const &a : txn.Children(kAllocKind, o.id)) txn.Remove(kAllocKind, a.id);
         txn.Remove(kDeviceKind, o.id);
     });
     cell->gone.store(true, std::memory_order_release);
@@ -621,7 +710,13 @@ void RemoveDevice(DeviceCell *cell) {
 // ---- derived facts ----
 
 int PathStateOf(Store::Record const &path) {
-    return path.Int("off") ? int(ScsiPath::PATH_STATE_OFF) : int(path.Int("linkState"));
+    return path.Int("off") || path.Int("runOff") ? int(ScsiPath::PATH_STATE_OFF) : int(path.Int("linkState"));
+}
+
+bool PathUsable(Store::Record const &path) {
+    int state = PathStateOf(path);
+    return !path.Text("plugin").empty() &&
+           (state == ScsiPath::PATH_STATE_ACTIVE || state == ScsiPath::PATH_STATE_STANDBY);
 }
 
 char const *PathStateName(int state) {
@@ -643,18 +738,20 @@ char const *PathStateName(int state) {
 
 namespace {
 
+// Unclaimed paths carry no I/O: they count for nothing.
 void CountPaths(DeviceCell const *cell, int &total, int &usable, int &off) {
     total = usable = off = 0;
     for (PathCell *p : cell->Paths()) {
-        int state;
+        Store::Record rec;
         {
             std::lock_guard<std::mutex> lock(p->mutex);
-            state = PathStateOf(p->rec);
+            rec = p->rec;
         }
+        if (rec.Text("plugin").empty()) continue;
         ++total;
-        if (state == ScsiPath::PATH_STATE_ACTIVE || state == ScsiPath::PATH_STATE_STANDBY)
+        if (PathUsable(rec))
             ++usable;
-        else if (state == ScsiPath::PATH_STATE_OFF)
+        else if (PathStateOf(rec) == ScsiPath::PATH_STATE_OFF)
             ++off;
     }
 }

@@ -15,6 +15,10 @@ FC_DISK = "naa.600a098038303053453f463045727a6b"
 HALF_DEAD = "naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2"
 LOCAL = "mpx.qhba0:C0:T0:L0"
 CDROM = "mpx.qhba32:C0:T1:L0"
+SSD = "naa.5000c500a1b2c3d4"
+SATA = "t10.ATA_____QSIM_SATA_2TB______________________WD2T0001"
+NVME = "eui.0025385b71b0f1e2"
+ISCSI_DISK = "naa.6001405abcdef0123456789abcdef012"
 LAUNCHER = os.path.join(os.environ.get("QORCTL_BUILD") or os.path.dirname(
     os.path.dirname(os.path.abspath(qorctl.__file__))), "bin", "qorctl")
 
@@ -368,6 +372,25 @@ class AcrossProcesses(unittest.TestCase):
         fc.Refresh()
         self.assertEqual(fc.GetPaths()[0].GetStateString(), "off")
 
+    def test_claims_reservations_and_modules_of_another_process(self):
+        """Running state and claim configuration are the host's, not a
+        process's: what a child changes, this process sees."""
+        nvme = root().GetDeviceByName(NVME)
+        child = ("import qorctl\n"
+                 "s = qorctl.HostFactory.GetHost().GetStorageInfo()\n"
+                 "s.UnclaimPaths('HPP')\n"
+                 "s.GetDeviceByName('%s').Reserve()\n"
+                 "s.RegisterModule('lab', 'LABMP', 'MP', '1', '')\n" % FC_DISK)
+        proc = subprocess.Popen(["/usr/bin/python2.7", "-c", child], stderr=subprocess.PIPE)
+        self.assertEqual((proc.wait(), proc.stderr.read()), (0, ""))
+        self.assertIn("LABMP", root().GetPsaPluginNames())
+        self.assertEqual(nvme.GetStatus(), Q.Lun_LUN_STATUS_ON)  # the snapshot until a rescan
+        rescan()
+        self.assertEqual(nvme.GetStatus(), Q.Lun_LUN_STATUS_NOT_CONNECTED)
+        self.assertTrue(root().GetDeviceByName(FC_DISK).IsReserved())
+        with self.assertRaises(qorctl.HostCtlException):
+            root().DeleteLunState(FC_DISK)
+
     def test_scoped_cache_rescans_once(self):
         fc = root().GetDeviceByName(FC_DISK)
         cache = qorctl.StorageInfoScopedCache()
@@ -399,6 +422,381 @@ class AcrossProcesses(unittest.TestCase):
         rescan()
         self.assertIn(HALF_DEAD, [d.GetIdentifier() for d in storage.GetLuns()])
         self.assertEqual(half.GetStatusString(), "on")
+
+
+def impl():
+    return qorctl.StorageInfoImpl()
+
+
+def kind(obj):
+    """The type name an opaque result carries ("HostCtl::Storage::X *")."""
+    text = repr(obj)
+    return text[text.index("type '") + 6:text.index("' at")]
+
+
+def addr(obj):
+    """The address an opaque result holds."""
+    return repr(obj).rsplit(" at ", 1)[1]
+
+
+class RootBindings(unittest.TestCase):
+    """Binding facts of the root's opaque results and overloads."""
+
+    def setUp(self):
+        reboot()
+
+    def test_opaque_results_and_their_names(self):
+        s, si = root(), impl()
+        mp = si.GetClaimRuleClass("MP")
+        table = [(s.GetUsbInterfaces(), "std::vector< UsbInterface * > *"),
+                 (s.GetSataInterfaces(), "std::vector< SataInterface * > *"),
+                 (s.GetPsaPlugins(), "std::vector< PsaPlugin * > *"),
+                 (si.GetPsaPlugins(), "std::vector< HostCtl::Storage::PsaPlugin *,"
+                  "std::allocator< HostCtl::Storage::PsaPlugin * > > *"),
+                 (s.GetDisplayNameMap(), "std::map< std::string,std::string > *"),
+                 (mp, "HostCtl::Storage::PSAClaimRuleClass *"),
+                 (si.GetPsaClaimRule(65535, mp), "HostCtl::Storage::PsaClaimRule *"),
+                 (s.GetRegisteredModule("nmp"), "StorageInfo::RegisteredModuleData *"),
+                 (qorctl.LunImpl.LunStatusStringToLunStatus("off"), "Lun::LunStatus *"),
+                 (qorctl.LunImpl.GetDetachedList(), "std::vector< std::pair< std::string,std::string >,"
+                  "std::allocator< std::pair< std::string,std::string > > > *"),
+                 (s.GetDeviceByName(FC_DISK).GetStorageStatistics(), "StorageStatistics *"),
+                 (qorctl.LunImpl(FC_DISK).GetStorageStatistics(), "HostCtl::Storage::StorageStatistics *"),
+                 (s.GetDeviceByName(FC_DISK).GetZEPAState(), "HostCtl::Storage::ZEPAState *"),
+                 (s.GetiScsiBootTables(), "HostCtl::Storage::iScsiBootTables *")]
+        for obj, name in table:
+            self.assertEqual(kind(obj), name)
+        # The short and the qualified names are different types: what one
+        # class hands out the other refuses.
+        with self.assertRaises(TypeError) as e:
+            s.GetPsaClaimRule(65535, mp)
+        self.assertIn("argument 3 of type 'PSAClaimRuleClass'", str(e.exception))
+        with self.assertRaises(TypeError):
+            si.AddPsaClaimRule(s.GetRegisteredModule("nmp"))
+
+    def test_tuples_of_library_objects(self):
+        s = root()
+        table = [("GetScsiInterfaces", 7), ("GetFibreChannelInterfaces", 2), ("GetiScsiInterfaces", 1),
+                 ("GetBlockScsiInterfaces", 1), ("GetParallelScsiInterfaces", 1), ("GetIdeScsiInterfaces", 0),
+                 ("GetFileSystems", 0), ("GetNetworkFileSystems", 0), ("GetKobfsFileSystems", 0),
+                 ("GetVFATFileSystems", 0), ("GetUnresolvedVolumes", 0), ("GetPotentialDiagnosticPartitions", 2)]
+        for method, count in table:
+            result = getattr(s, method)()
+            self.assertEqual((method, type(result), len(result)), (method, tuple, count))
+        self.assertEqual(s.GetKobfsFileSystems(), s.GetKobfsFileSystemsList(""))
+        self.assertEqual(impl().GetPsaClaimRuleClasses(), ("MP", "Filter", "VAAI", "VAAI_Filter"))
+
+    def test_overload_forms(self):
+        s, si = root(), impl()
+        table = [(Q.StorageInfo_ClaimPaths, [(), ("NMP",), ("NMP", 0), ("NMP", 0, 0), ("NMP", 0, 0, 12)]),
+                 (Q.StorageInfo_UnclaimPaths, [("NOSUCH",), ("NOSUCH", 1), ("NOSUCH", 1, 2, 3)]),
+                 (Q.StorageInfo_EnableSoftwareiScsi, [(), (False,)])]
+        for func, forms in table:
+            for args in forms:
+                self.assertIsNone(func(s, *args), (func, args))
+            with self.assertRaises(NotImplementedError):
+                func(s, "NMP", 0, 0, 0, 0)
+        for args in [(), (False,), (False, False)]:
+            with self.assertRaises(qorctl.HostCtlException) as e:
+                si.MountiScsiBootLun(*args)
+            self.assertIn("did not boot from iSCSI", str(e.exception))
+        for n in (3, 4, 5):
+            with self.assertRaises(qorctl.HostCtlException) as e:
+                s.FormatFileSystem(*([SATA + ":1", "data", 5, 0, 0][:n]))
+            self.assertIn("block file systems", str(e.exception))
+        with self.assertRaises(TypeError):
+            s.AddV41NetworkFileSystem(5, "/share", "vol")
+        with self.assertRaises(TypeError):
+            s.GetiScsiPnicMigrationStatus(["qmnic0"], s.GetDisplayNameMap(), s.GetDisplayNameMap())
+        self.assertIsInstance(s.ShowUsage("path"), str)
+        self.assertIn("no help on", s.ShowUsage("nothing"))
+
+
+VFAT = 6  # the FAT partition type
+
+
+class RootOperations(unittest.TestCase):
+    def setUp(self):
+        reboot()
+
+    def test_adapters_agree_with_paths(self):
+        s = root()
+        # The root's children start with its adapters, as host objects.
+        names = [Q.HostCtlObject_GetName(a) for a in impl().GetChildren()[:7]]
+        self.assertEqual(names, ["qhba0", "qhba1", "qhba2", "qhba3", "qhba32", "qhba33", "qhba64"])
+        self.assertEqual([addr(a) for a in s.GetScsiInterfaces()], [addr(s.GetScsiInterface(n)) for n in names])
+        for n in names:
+            self.assertTrue(s.IsValidScsiInterface(n))
+        self.assertFalse(s.IsValidScsiInterface("qhba9"))
+        with self.assertRaises(qorctl.HostCtlException):
+            s.GetScsiInterface("qhba9")
+        path = s.GetPathByName("qhba3:C0:T1:L12")
+        self.assertEqual(addr(path.GetAdapter()), addr(s.GetScsiInterface("qhba3")))
+        self.assertEqual(kind(path.GetTransportMapping()), "HostCtl::Storage::TransportMapping *")
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            s.GetPathByName("qhba0:C0:T0:L0").GetTransportMapping()
+        self.assertIn("no transport mapping", str(e.exception))
+
+    def test_software_iscsi(self):
+        s = root()
+        self.assertTrue(s.HasSoftwareiScsiEnabled())
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            s.DisableSoftwareiScsi()
+        self.assertIn("still carries path", str(e.exception))
+        self.assertTrue(s.HasSoftwareiScsiEnabled())
+        for p in s.GetDeviceByName(ISCSI_DISK).GetPaths():
+            p.SetState(Q.ScsiPath_PATH_STATE_OFF)
+        self.assertEqual(s.DisableSoftwareiScsi(), 1)
+        self.assertEqual((s.HasSoftwareiScsiEnabled(), len(s.GetiScsiInterfaces()), len(s.GetScsiInterfaces())),
+                         (False, 0, 6))
+        self.assertEqual(s.DisableSoftwareiScsi(), 0)
+        s.EnableSoftwareiScsi()
+        self.assertEqual(len(s.GetiScsiInterfaces()), 1)
+
+    def test_claiming(self):
+        s = root()
+        nvme = s.GetDeviceByName(NVME)
+        self.assertEqual(nvme.GetStatus(), Q.Lun_LUN_STATUS_ON)
+        s.UnclaimPaths("HPP")
+        nvme.Refresh()
+        self.assertEqual((nvme.GetStatus(), nvme.IsAccessible()), (Q.Lun_LUN_STATUS_NOT_CONNECTED, False))
+        path = nvme.GetPaths()[0]
+        with self.assertRaises(qorctl.HostCtlException):
+            path.GetMultipathPlugin()
+        path.Claim()  # the rules give block paths to HPP again
+        self.assertEqual(nvme.GetStatus(), Q.Lun_LUN_STATUS_ON)
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            path.Claim()
+        self.assertIn("already claimed", str(e.exception))
+        s.UnclaimPathsByDevice(FC_DISK)
+        fc = s.GetDeviceByName(FC_DISK)
+        fc.Refresh()
+        self.assertEqual(fc.GetStatus(), Q.Lun_LUN_STATUS_NOT_CONNECTED)
+        s.ClaimPaths()
+        fc.Refresh()
+        self.assertEqual((fc.GetStatus(), fc.GetDeviceAvailable()), (Q.Lun_LUN_STATUS_ON, Q.Lun_LUN_AVAIL_REDUNDANT))
+        # A device in use keeps its last usable path.
+        local = s.GetDeviceByName(LOCAL)
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            local.GetPaths()[0].Unclaim()
+        self.assertIn("last usable path", str(e.exception))
+        with self.assertRaises(qorctl.HostCtlException):
+            s.UnclaimPathsByPlugin("NOSUCH")
+
+    def test_modules_and_plugin_names(self):
+        s = root()
+        s.RegisterModule("lab", "LABMP", "MP", "0.1", "")
+        self.assertEqual((s.GetPsaPluginNames(), s.GetRegistered()), (("NMP", "HPP", "LABMP"), ("nmp", "hpp", "lab")))
+        self.assertTrue(s.IsValidPsaPluginName("LABMP") and s.IsRegisteredPsaPluginName("LABMP", "MP"))
+        self.assertFalse(s.IsRegisteredPsaPluginName("LABMP", "Filter"))
+        table = [(("lab", "X", "MP", "1", ""), "already registered"),
+                 (("bad name", "X", "MP", "1", ""), "is not valid"),
+                 (("other", "X", "MP", "1\x01", ""), "control character")]
+        for args, message in table:
+            with self.assertRaises(qorctl.HostCtlException) as e:
+                s.RegisterModule(*args)
+            self.assertIn(message, str(e.exception))
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            s.UnRegisterModule("nmp")
+        self.assertIn("claims path", str(e.exception))
+        s.UnRegisterModule("lab")
+        self.assertEqual(s.GetRegistered(), ("nmp", "hpp"))
+        with self.assertRaises(qorctl.HostCtlException):
+            s.GetRegisteredModule("lab")
+
+    def test_claim_rules(self):
+        si = impl()
+        mp = si.GetClaimRuleClass("MP")
+        self.assertEqual(si.GetClaimRuleClassString(mp), "MP")
+        with self.assertRaises(qorctl.HostCtlException):
+            si.GetClaimRuleClass("Nope")
+        self.assertFalse(si.IsValidPsaClaimRuleClass("Nope"))
+        rule = si.GetPsaClaimRule(65535, mp)
+        self.assertEqual(addr(rule), addr(si.GetPsaClaimRule(65535, mp)))  # the library keeps one
+        table = [(lambda: si.AddPsaClaimRule(rule), "host's own"),
+                 (lambda: si.RemovePsaClaimRule(50, mp), "host's own"),
+                 (lambda: si.RemovePsaClaimRule(7000, mp), "No claim rule"),
+                 (lambda: si.GetPsaClaimRule(7000, mp), "No claim rule")]
+        for call, message in table:
+            with self.assertRaises(qorctl.HostCtlException) as e:
+                call()
+            self.assertIn(message, str(e.exception))
+        si.ClearPsaClaimRules(mp)  # keeps the host's own
+        for number in (50, 60, 65535):
+            si.GetPsaClaimRule(number, mp)
+        self.assertIn("paths=", si.GetPluginConfigString("NMP"))
+        with self.assertRaises(qorctl.HostCtlException):
+            si.GetPluginConfigString("NOSUCH")
+
+    def test_diagnostic_partition(self):
+        s, si = root(), impl()
+        boot_dump = LOCAL + ":7"
+        self.assertTrue(si.IsActiveDiagnosticPartitionEnabled())
+        self.assertEqual(addr(s.GetActiveDiagnosticPartition()), addr(s.GetPartitionByName(boot_dump)))
+        self.assertTrue(si.CheckLunInUse(LOCAL))
+        # Refused: a partition that is not a dump partition, one that does
+        # not exist, a dump partition on a shared disk.
+        for name, message in [(LOCAL + ":5", "not a diagnostic partition"), (LOCAL + ":99", "No partition"),
+                              ("nothing", "No partition")]:
+            with self.assertRaises(qorctl.HostCtlException) as e:
+                s.SetDiagnosticPartition(name, True)
+            self.assertIn(message, str(e.exception))
+            self.assertEqual(addr(s.GetConfiguredDiagnosticPartition()), addr(s.GetPartitionByName(boot_dump)))
+        s.SetDiagnosticPartition(SSD + ":1")
+        self.assertIsNone(s.GetActiveDiagnosticPartition())
+        self.assertFalse(si.CheckLunInUse(LOCAL))
+        s.ActivateDiagnosticPartition()
+        self.assertEqual(addr(s.GetActiveDiagnosticPartition()), addr(s.GetPartitionByNumber(SSD, 1)))
+        s.DeactivateDiagnosticPartition()
+        with self.assertRaises(qorctl.HostCtlException):
+            s.DeactivateDiagnosticPartition()
+        si.UnconfigureDiagnosticPartition()
+        self.assertIsNone(s.GetConfiguredDiagnosticPartition())
+        with self.assertRaises(qorctl.HostCtlException):
+            s.ActivateDiagnosticPartition()
+        self.assertEqual(addr(si.SmartActivateDiagnosticPartition()), addr(s.FindDiagnosticPartition()))
+        self.assertTrue(si.IsActiveDiagnosticPartitionEnabled())
+        # Diagnostic files need a datastore, and the host has none.
+        self.assertIsNone(s.GetActiveDiagnosticFile())
+        self.assertFalse(si.IsActiveDiagnosticFileEnabled())
+        for call in (lambda: si.SetDiagnosticFile("/vol/ds1/dump"), lambda: si.CreateDiagnosticFile(1 << 30, "ds1", "d"),
+                     lambda: s.DeactivateDiagnosticFileOnDatastore("ds1"), lambda: s.ActivateDiagnosticFile()):
+            with self.assertRaises(qorctl.HostCtlException):
+                call()
+
+    def test_partitions(self):
+        s = root()
+        boot = qorctl.DiskLunImpl(LOCAL)
+        self.assertEqual(len(boot.GetPartitions()), 5)
+        for p in (s.GetPartitionByName(LOCAL + ":5"), s.GetPartitionByNumber(boot.GetDisplayName(), 5),
+                  s.GetPartitionByDevfsPath("/dev/disks/" + LOCAL + ":5")):
+            self.assertEqual(addr(p), addr(boot.GetPartitionByNumber(5)))
+        for bad in ("/dev/disks/" + LOCAL, "/vol/x:1", "/dev/disks/nothing:1"):
+            with self.assertRaises(qorctl.HostCtlException):
+                s.GetPartitionByDevfsPath(bad)
+        # An empty table on a disk nothing uses; the disk with the dump
+        # partition refuses to lose it.
+        sata = qorctl.DiskLunImpl(SATA)
+        self.assertEqual(sata.SetPartitionTable([]), 0)
+        self.assertEqual((sata.GetPartitions(), sata.GetLunLabel()), ((), 2))
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            boot.SetPartitionTable([])
+        self.assertIn("in use", str(e.exception))
+        self.assertEqual(len(boot.GetPartitions()), 5)
+        with self.assertRaises(qorctl.HostCtlException):
+            sata.SetPartitionTable([], 0)
+        with self.assertRaises(TypeError):
+            sata.SetPartitionTable([boot])
+        swap = [p for p in impl().GetPotentialDiskPartitions(False, VFAT)]
+        self.assertEqual(len(swap), 2)
+        impl().SetUWSwapPartition(LOCAL + ":6", 512)
+        self.assertEqual(addr(impl().GetUWSwapPartition()), addr(s.GetPartitionByName(LOCAL + ":6")))
+        self.assertEqual(len(impl().GetPotentialDiskPartitions(True, VFAT)), 1)
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            impl().SetUWSwapPartition(LOCAL + ":5", 1 << 20)
+        self.assertIn("out of range", str(e.exception))
+
+    def test_file_systems_and_iscsi_binding(self):
+        s = root()
+        table = [lambda: s.GetFileSystemByUUID("5f0a"), lambda: s.GetFileSystemByLabel("ds1"),
+                 lambda: s.GetNetworkFileSystemByLabel("nfs"), lambda: s.RemoveNetworkFileSystem("nfs"),
+                 lambda: s.AddNetworkFileSystem("filer", "/export", "nfs"),
+                 lambda: s.AddNetworkFileSystem("filer", "export", "nfs"),
+                 lambda: s.AddV41NetworkFileSystem([], "/export", "nfs"),
+                 lambda: s.GetiScsiVnicPathList("qhba0"), lambda: s.GetiScsiVnicPathList("qhba99"),
+                 lambda: s.DeleteKobfsFileSystemState("ds1")]
+        for call in table:
+            with self.assertRaises(qorctl.HostCtlException):
+                call()
+        self.assertEqual(s.GetiScsiVnicPathList("qhba64"), ())
+        self.assertFalse(s.AutomountVolumes())
+        self.assertEqual([s.CheckVnicCompliance(v) for v in ("qk0", "qk9")], [2, 1])
+
+
+class DeviceOperations(unittest.TestCase):
+    def setUp(self):
+        reboot()
+
+    def test_reservations(self):
+        lun = root().GetDeviceByName(FC_DISK)
+        lun.Reserve()
+        lun.Reserve()
+        self.assertEqual((lun.IsReserved(), lun.GetReservationsPending()), (True, 1))
+        self.assertTrue(impl().CheckLunInUse(FC_DISK))
+        lun.Release()
+        self.assertEqual((lun.IsReserved(), lun.GetReservationsPending()), (True, 0))
+        lun.Reserve()
+        lun.Reset()
+        self.assertEqual((lun.IsReserved(), lun.GetReservationsPending()), (False, 0))
+        with self.assertRaises(qorctl.HostCtlException):
+            lun.Release()
+        lun.SetStatus(Q.Lun_LUN_STATUS_OFF)
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            lun.Reserve()
+        self.assertIn("no usable path", str(e.exception))
+        lun.SetStatus(Q.Lun_LUN_STATUS_ON)
+        lun.Reserve()
+        with self.assertRaises(qorctl.HostCtlException) as e:
+            lun.SetStatus(Q.Lun_LUN_STATUS_OFF)
+        self.assertIn("reservation", str(e.exception))
+        with self.assertRaises(qorctl.HostCtlException):
+            lun.UnclaimAllPaths()
+        self.assertTrue(lun.IsAccessible())
+
+    def test_status_and_its_persistence(self):
+        lun = root().GetDeviceByName(HALF_DEAD)
+        table = [(Q.Lun_LUN_STATUS_OFF, True, Q.Lun_LUN_STATUS_OFF, "off=1"),
+                 (Q.Lun_LUN_STATUS_ON, True, Q.Lun_LUN_STATUS_ON, None),
+                 (Q.Lun_LUN_STATUS_OFF, False, Q.Lun_LUN_STATUS_OFF, None)]
+        for status, persist, shown, saved in table:
+            lun.SetStatus(status, persist)
+            self.assertEqual(lun.GetStatus(), shown)
+            qorctl.StorageInfoImpl().SaveConfig()
+            with open(os.environ["QORCTL_CONFIG"]) as f:
+                text = f.read()
+            self.assertEqual(saved is not None and saved in text, saved is not None, (status, persist))
+        lun.SetStatus(Q.Lun_LUN_STATUS_ON)
+        self.assertEqual(lun.GetStatus(), Q.Lun_LUN_STATUS_ON)
+        for bad in (Q.Lun_LUN_STATUS_DEAD, Q.Lun_LUN_STATUS_QUIESCED, 99):
+            with self.assertRaises(qorctl.HostCtlException):
+                lun.SetStatus(bad)
+        self.assertEqual(lun.GetStatus(), Q.Lun_LUN_STATUS_ON)
+
+    def test_cdrom_console_and_transports(self):
+        cd = root().GetDeviceByName(CDROM)
+        with self.assertRaises(qorctl.HostCtlException):
+            root().GetDeviceByName(LOCAL).MountCdrom()
+        cd.MountCdrom()
+        with self.assertRaises(qorctl.HostCtlException):
+            cd.MountCdrom()
+        with self.assertRaises(qorctl.HostCtlException):
+            root().DeleteLunState(CDROM)
+        cd.UnmountCdrom()
+        with self.assertRaises(qorctl.HostCtlException):
+            cd.UnmountCdrom()
+        self.assertEqual(cd.GetConsoleDevice(), "/dev/cdrom/" + CDROM)
+        lun = qorctl.LunImpl.GetLun(FC_DISK)
+        lun.SetConsoleDeviceStatus(False)
+        self.assertEqual(root().GetDeviceByName(FC_DISK).GetConsoleDevice(), "")
+        # Adapter types: 2 Fibre Channel, 3 iSCSI.
+        self.assertEqual([lun.HasPathToInterfaceType(t) for t in (2, 3)], [True, False])
+        self.assertEqual([root().GetDeviceByName(d).GetLunLabel() for d in (LOCAL, FC_DISK)], [2, 0])
+
+    def test_world_allocations(self):
+        disk = qorctl.DiskLunImpl(FC_DISK)
+        with self.assertRaises(qorctl.HostCtlException):
+            disk.GetDiskResourceLimit(5)
+        disk.SetDiskResourceLimit(5, 100)
+        self.assertEqual((disk.GetDiskResourceLimit(5), disk.GetDiskResourceAllocation(5).GetShares()), (100, 1000))
+        disk.SetDiskResourceAllocation(5, qorctl.DiskResourceAllocation(2000))
+        self.assertEqual(disk.GetDiskResourceAllocation(5).GetShares(), 2000)
+        for call in (lambda: disk.SetDiskResourceLimit(5, 0), lambda: disk.SetDiskResourceLimit(0, 10),
+                     lambda: disk.SetDiskResourceAllocation(6, qorctl.DiskResourceAllocation(0))):
+            with self.assertRaises(qorctl.HostCtlException):
+                call()
+        self.assertEqual(disk.GetDiskResourceLimit(5), 100)
+        with self.assertRaises(qorctl.HostCtlException):
+            disk.GetDiskResourceLimit(6)
 
 
 class Tool(unittest.TestCase):
