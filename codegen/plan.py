@@ -89,6 +89,7 @@ class ArgConversion:
                                  # container: container C++ type
     enum: Optional[str] = None   # scalar: the enum type the value is cast to
     by_value: bool = False       # string: std::string by value (else const &)
+    mutable: bool = False        # string: std::string & (a temporary the call may change)
     desc: Optional[Descriptor] = None
     elem_desc: Optional[Descriptor] = None
 
@@ -291,6 +292,15 @@ def scalar_conversion(t):
     return conv
 
 
+def dispatch_rank(conv):
+    """The order in which overloads probe an argument. A truth value takes
+    any object, so a bool parameter is probed after every other kind but
+    containers: the other overloads get their chance first."""
+    if conv.kind == 'scalar' and conv.converter == 'Bool':
+        return RANK_STRING + 5
+    return conv.rank
+
+
 # ---------------------------------------------------------------------------
 
 class Planner:
@@ -362,6 +372,9 @@ class Planner:
                                  enum=base.name if base.kind == 'enum' else None)
         if base.kind == 'string' and (t.kind != 'ref' or base.const):
             return ArgConversion('string', position, spelled, RANK_STRING, by_value=t.kind != 'ref')
+        if base.kind == 'string' and not base.alias:
+            # std::string &: a str is copied into a temporary, as by value.
+            return ArgConversion('string', position, spelled, RANK_STRING, by_value=True, mutable=True)
         if t.kind == 'pointer' and t.inner.is_char():
             self.desc(t.inner)   # "_p_char": a wrapped char pointer is taken too
             return ArgConversion('cstring', position, spelled, RANK_STRING)
@@ -395,6 +408,11 @@ class Planner:
             # Already a Python object: a new reference, or null with an error.
             return ResultConversion('pyobject')
         if base.kind in ('vector', 'set'):
+            if base.alias:
+                # A container the library names itself (QC_RESULT_NAME) has
+                # no container class: the library's container, copied and
+                # owned, under a descriptor of that name.
+                return ResultConversion('value', desc=self.owned_desc(base), cxx=base.unconst().cxx())
             ct = self.use_container(base)
             return ResultConversion('container', cxx=ct.cxx(), desc=self.elem_desc(ct))
         if t.kind == 'pointer':
@@ -497,7 +515,7 @@ class Planner:
                 probes.append(ArgConversion('pointer', 0, fm.self_arg.spelled, RANK_POINTER,
                                             desc=self.table.pointer_to(CType('record', fm.self_arg.cls))))
             probes.extend(fm.args)
-            cands.append((len(probes), [p.rank for p in probes], order, probes, fm))
+            cands.append((len(probes), [dispatch_rank(p) for p in probes], order, probes, fm))
         cands.sort(key=lambda c: (c[0], c[1], c[2]))
         counts = {}
         for c in cands:
