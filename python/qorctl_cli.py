@@ -148,7 +148,10 @@ class HostSession(object):
     """The library on the host's live state, with the chosen configuration
     file."""
 
-    def __init__(self, config):
+    def __init__(self, config, host=None):
+        if host is not None:
+            # The hardware inventory is chosen when the live host boots.
+            os.environ["QORCTL_HOST"] = host
         if config is not None:
             if not config:
                 raise CliError("--config needs a file name", EXIT_USAGE)
@@ -176,6 +179,7 @@ class HostSession(object):
             raise CliError(one_line(e), config_error_status(e))
         self.host = qorctl.HostFactory.GetHost()
         self.root = self.host.GetAdvancedOptions()
+        self.requested_inventory = host
 
     # ---- finding things ----
 
@@ -308,6 +312,7 @@ def cmd_show(session, args, out):
         "config_file": session.config_path,
         "config_present": present,
         "areas": areas,
+        "hardware_inventory": session.q.HardwareInfoImpl.GetInventorySource(),
         "options": {"total": total, "hidden": hidden, "changed": changed},
         "branches": branches,
     }
@@ -318,6 +323,9 @@ def cmd_show(session, args, out):
     out.append("  Configuration file: %s (%s)" % (
         session.config_path, "present" if present else "not present; boots with defaults"))
     out.append("  Areas:              %s" % ", ".join(areas))
+    out.append("  Hardware inventory: %s" % (
+        "this machine's (booted with --host machine)" if result["hardware_inventory"] == "machine"
+        else "built-in"))
     out.append("  Advanced options:   %d (%d hidden, %d changed from default)"
                % (total, hidden, changed))
     width = max([len(b["path"]) for b in branches] + [4])
@@ -422,12 +430,14 @@ def cmd_reboot(session, args, out):
     except session.q.HostCtlException as e:
         raise CliError(one_line(e), config_error_status(e))
     present = os.path.isfile(session.config_path)
+    inventory = session.q.HardwareInfoImpl.GetInventorySource()
     if args.json:
         return {"state": session.state_path, "config_file": session.config_path,
-                "config_applied": present}
-    out.append("rebooted: live state %s, %s" % (
+                "config_applied": present, "hardware_inventory": inventory}
+    out.append("rebooted: live state %s, %s%s" % (
         session.state_path, "configuration from %s" % session.config_path if present
-        else "built-in defaults (no %s)" % session.config_path))
+        else "built-in defaults (no %s)" % session.config_path,
+        ", this machine's hardware" if inventory == "machine" else ""))
     return None
 
 
@@ -463,6 +473,9 @@ def build_parser():
     common.add_argument("--config", metavar="FILE", default=argparse.SUPPRESS,
                         help="configuration file the host boots from and changes are "
                         "saved to")
+    common.add_argument("--host", choices=("default", "machine"), default=argparse.SUPPRESS,
+                        help="hardware inventory the host boots with: the built-in host "
+                        "or this machine (takes effect when the live host boots)")
 
     parser = Parser(prog=PROG, description="Look at the host and read or change its "
                     "advanced options, virtual switches and port groups.", epilog=EPILOG, parents=[common],
@@ -517,6 +530,10 @@ def build_parser():
     qorctl_cli_network.add_commands(commands, common, sys.modules[__name__])
     import qorctl_cli_storage
     qorctl_cli_storage.add_parser(commands, common, sys.modules[__name__])
+    import qorctl_cli_hardware
+    qorctl_cli_hardware.add_parser(commands, common, sys.modules[__name__])
+    import qorctl_cli_system
+    qorctl_cli_system.add_parser(commands, common, sys.modules[__name__])
     return parser
 
 
@@ -545,9 +562,20 @@ def run(argv, stdout, stderr):
     out = []
     try:
         import qorctl_cli_network
-        args = build_parser().parse_args(qorctl_cli_network.default_action(argv))
+        import qorctl_cli_hardware
+        import qorctl_cli_system
+        for module in (qorctl_cli_network, qorctl_cli_hardware, qorctl_cli_system):
+            argv = module.default_action(argv)
+        args = build_parser().parse_args(argv)
         args.json = getattr(args, "json", False)
-        session = HostSession(getattr(args, "config", None))
+        session = HostSession(getattr(args, "config", None), getattr(args, "host", None))
+        if session.requested_inventory and args.func is not cmd_reboot:
+            booted = session.q.HardwareInfoImpl.GetInventorySource()
+            if booted != session.requested_inventory:
+                raise CliError("the live host booted with the %s hardware inventory; '%s --host %s "
+                               "reboot' boots it with the other" % (
+                                   "built-in" if booted == "default" else "machine's", PROG,
+                                   session.requested_inventory), EXIT_USAGE)
         try:
             result = args.func(session, args, out)
         except session.q.HostCtlException as e:

@@ -12,7 +12,7 @@ def default_action(argv):
     for i, a in enumerate(argv):
         if skip:
             skip = False
-        elif a == "--config":
+        elif a in ("--config", "--host"):
             skip = True  # its value
         elif not a.startswith("-"):
             words.append(i)
