@@ -3,6 +3,10 @@
 // read cache and dump space; values that take effect at the next boot, the
 // configuration file, and a second process.
 #include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "hardware/info.h"
 
 #include "../../libqorctl/system/sys_model.h"
 #include "system/info.h"
@@ -239,6 +243,52 @@ TEST_F(SystemLib, LiveCoreDumpsUseUpTheScratchSpace) {
     EXPECT_EQ(made, 16);
     EXPECT_NE(error.find("scratch space has 0 MB free"), std::string::npos) << error;
     EXPECT_FALSE(Sys()->CheckScratchCapacity(one));
+}
+
+// A configuration file edited by hand is held to the same rules as a
+// script: a broken entry of either area is refused and nothing changes.
+TEST_F(SystemLib, HandEditedConfigurationIsHeldToTheRules) {
+    auto sealed = [](std::string body) {
+        body = body.substr(0, body.find("checksum crc32 "));
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char ch : body) {
+            crc ^= ch;
+            for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x", crc ^ 0xFFFFFFFFu);
+        return body + "checksum crc32 " + hex + "\n";
+    };
+    std::string path = dir_ + "/edited.conf";
+    Host()->SetConfigFile(path);
+    KernelOpts().SetOption(std::string("maxVMs"), uint32(2000));
+    Sys()->SetUserVar("site", "lab");
+    dynamic_cast<QorCtl::Hardware::HardwareInfoImpl *>(Host()->GetHardwareInfo())->SwapBootDeviceOrder(0, 1);
+    Host()->SaveConfig();
+    std::stringstream saved;
+    saved << std::ifstream(path.c_str()).rdbuf();
+    struct {
+        char const *from, *to, *reason;
+    } const cases[] = {
+        {"value=\"2000\"", "value=\"99999\"", "is out of range [1, 4096]"},
+        {"system.uservar \"site\"", "system.uservar \"1site\"", "names start with a letter"},
+        {"bootOrder=\"1,0,2,3,4\"", "bootOrder=\"1,1,2,3,4\"", "does not name each of the 5 boot devices once"},
+    };
+    Sys()->SetUserVar("site", "changed since");
+    for (auto const &c : cases) {
+        std::string text = saved.str();
+        size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from << " in\n" << text;
+        text.replace(at, std::string(c.from).size(), c.to);
+        std::ofstream(path.c_str()) << sealed(text);
+        std::string error = ErrorOf([&] { Host()->LoadConfig(); });
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(Sys()->GetUserVar("site"), "changed since");
+    }
+    std::ofstream(path.c_str()) << saved.str();
+    Host()->LoadConfig();
+    EXPECT_EQ(Sys()->GetUserVar("site"), "lab");
+    EXPECT_EQ(KernelOpts().GetOption("maxVMs"), "2000");
 }
 
 TEST_F(SystemLib, AnotherProcessSeesTheChange) {
