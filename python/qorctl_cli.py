@@ -41,17 +41,22 @@ live state:
   boots the host from the built-in defaults and the configuration file;
   'reboot' drops the live state and boots again.
 
+hardware inventory:
+  The built-in host's, or this machine's when the live host booted with
+  QORCTL_HOST=machine ('%s --host machine reboot'); chosen at boot.
+
 configuration file:
   --config FILE, else the environment variable QORCTL_CONFIG, else
   %s. What survives a reboot: written after every change,
   applied when the host boots.
 
 exit status:
-  0 success, 1 other library failure, 2 usage error or bad number,
-  3 no such option, branch, switch, port group, device or path, 4 value or
-  change refused by the host,
+  0 success, 1 other library failure, 2 usage error or bad number (also
+  a --host other than the hardware inventory the live host booted with),
+  3 no such option, branch, switch, port group, device, path, user variable
+  or kernel option, 4 value or change refused by the host,
   5 configuration file unreadable, damaged or not writable.
-""" % (DEFAULT_STATE, DEFAULT_CONFIG)
+""" % (DEFAULT_STATE, PROG, DEFAULT_CONFIG)
 
 
 class CliError(Exception):
