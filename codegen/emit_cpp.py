@@ -70,8 +70,11 @@ class CppEmitter:
             return '%s %s; if (!qr::Arg%s(%s, &%s, F, %d, %s)) return 0;' % (a.holder, v, a.converter, obj, v, n,
                                                                              spelled)
         if a.kind == 'string':
-            return 'qr::StrArg %s; if (!%s.Convert(%s, %s, F, %d, %s)) return 0;' % (
+            decl = 'qr::StrArg %s; if (!%s.Convert(%s, %s, F, %d, %s)) return 0;' % (
                 v, v, obj, 'true' if a.by_value else 'false', n, spelled)
+            if a.mutable:
+                decl += ' std::string %sm(%s.get());' % (v, v)
+            return decl
         if a.kind == 'cstring':
             return 'qr::CharPtrArg %s; if (!%s.Convert(%s, F, %d, %s)) return 0;' % (v, v, obj, n, spelled)
         if a.kind == 'container':
@@ -86,6 +89,8 @@ class CppEmitter:
         v = 'a%d' % a.position
         if a.kind == 'scalar':
             return v if a.enum is None else '(%s)%s' % (a.enum, v)
+        if a.kind == 'string' and a.mutable:
+            return v + 'm'
         if a.kind in ('string', 'cstring', 'container'):
             return v + '.get()'
         if a.kind == 'pointer':
@@ -95,7 +100,9 @@ class CppEmitter:
     def probe(self, chunk, a, obj):
         if a.kind == 'scalar':
             return 'qr::Probe%s(%s)' % (a.converter, obj)
-        if a.kind in ('string', 'cstring'):
+        if a.kind == 'string':
+            return 'qr::ProbeStdString(%s)' % obj
+        if a.kind == 'cstring':
             return 'qr::ProbeString(%s)' % obj
         if a.kind == 'container':
             return 'qr::SeqProbe< %s >(%s, %s, %s)' % (a.holder, obj, self.ref(chunk, a.desc),

@@ -89,6 +89,7 @@ class ArgConversion:
                                  # container: container C++ type
     enum: Optional[str] = None   # scalar: the enum type the value is cast to
     by_value: bool = False       # string: std::string by value (else const &)
+    mutable: bool = False        # string: std::string & (a temporary the call may change)
     desc: Optional[Descriptor] = None
     elem_desc: Optional[Descriptor] = None
 
@@ -291,6 +292,15 @@ def scalar_conversion(t):
     return conv
 
 
+def dispatch_rank(conv):
+    """The order in which overloads probe an argument. A truth value takes
+    any object, so a bool parameter is probed after every other kind but
+    containers: the other overloads get their chance first."""
+    if conv.kind == 'scalar' and conv.converter == 'Bool':
+        return RANK_STRING + 5
+    return conv.rank
+
+
 # ---------------------------------------------------------------------------
 
 class Planner:
@@ -368,6 +378,9 @@ class Planner:
                                  enum=base.name if base.kind == 'enum' else None)
         if base.kind == 'string' and (t.kind != 'ref' or base.const):
             return ArgConversion('string', position, spelled, RANK_STRING, by_value=t.kind != 'ref')
+        if base.kind == 'string' and not base.alias:
+            # std::string &: a str is copied into a temporary, as by value.
+            return ArgConversion('string', position, spelled, RANK_STRING, by_value=True, mutable=True)
         if t.kind == 'pointer' and t.inner.is_char():
             self.desc(t.inner)   # "_p_char": a wrapped char pointer is taken too
             return ArgConversion('cstring', position, spelled, RANK_STRING)
@@ -511,7 +524,7 @@ class Planner:
                 probes.append(ArgConversion('pointer', 0, fm.self_arg.spelled, RANK_POINTER,
                                             desc=self.table.pointer_to(CType('record', fm.self_arg.cls))))
             probes.extend(fm.args)
-            cands.append((len(probes), [p.rank for p in probes], order, probes, fm))
+            cands.append((len(probes), [dispatch_rank(p) for p in probes], order, probes, fm))
         cands.sort(key=lambda c: (c[0], c[1], c[2]))
         counts = {}
         for c in cands:

@@ -82,6 +82,9 @@
 // without its namespace): the bindings give that name a descriptor of its
 // own, with no wrapper class and no cast to the declared class. QC_RESULT_NAME
 // goes first in a function's declaration, QC_NAME first in a parameter's.
+// A std::vector result so named is handed over as the library's vector (an
+// owned copy under that descriptor), not as a tuple; to keep a vector
+// whole under its own name, give QC_RESULT_NAME its declared spelling.
 #define QC_RESULT_NAME(name) QC_ANNOTATE("result-name:" name)
 #define QC_NAME(name) QC_ANNOTATE("name:" name)
 // The bindings record no relation to this public base of the class: its

@@ -41,17 +41,22 @@ live state:
   boots the host from the built-in defaults and the configuration file;
   'reboot' drops the live state and boots again.
 
+hardware inventory:
+  The built-in host's, or this machine's when the live host booted with
+  QORCTL_HOST=machine ('%s --host machine reboot'); chosen at boot.
+
 configuration file:
   --config FILE, else the environment variable QORCTL_CONFIG, else
   %s. What survives a reboot: written after every change,
   applied when the host boots.
 
 exit status:
-  0 success, 1 other library failure, 2 usage error or bad number,
-  3 no such option, branch, switch, port group, device or path, 4 value or
-  change refused by the host,
+  0 success, 1 other library failure, 2 usage error or bad number (also
+  a --host other than the hardware inventory the live host booted with),
+  3 no such option, branch, switch, port group, device, path, user variable
+  or kernel option, 4 value or change refused by the host,
   5 configuration file unreadable, damaged or not writable.
-""" % (DEFAULT_STATE, DEFAULT_CONFIG)
+""" % (DEFAULT_STATE, PROG, DEFAULT_CONFIG)
 
 
 class CliError(Exception):
@@ -148,7 +153,10 @@ class HostSession(object):
     """The library on the host's live state, with the chosen configuration
     file."""
 
-    def __init__(self, config):
+    def __init__(self, config, host=None):
+        if host is not None:
+            # The hardware inventory is chosen when the live host boots.
+            os.environ["QORCTL_HOST"] = host
         if config is not None:
             if not config:
                 raise CliError("--config needs a file name", EXIT_USAGE)
@@ -176,6 +184,7 @@ class HostSession(object):
             raise CliError(one_line(e), config_error_status(e))
         self.host = qorctl.HostFactory.GetHost()
         self.root = self.host.GetAdvancedOptions()
+        self.requested_inventory = host
 
     # ---- finding things ----
 
@@ -308,6 +317,7 @@ def cmd_show(session, args, out):
         "config_file": session.config_path,
         "config_present": present,
         "areas": areas,
+        "hardware_inventory": session.q.HardwareInfoImpl.GetInventorySource(),
         "options": {"total": total, "hidden": hidden, "changed": changed},
         "branches": branches,
     }
@@ -318,6 +328,9 @@ def cmd_show(session, args, out):
     out.append("  Configuration file: %s (%s)" % (
         session.config_path, "present" if present else "not present; boots with defaults"))
     out.append("  Areas:              %s" % ", ".join(areas))
+    out.append("  Hardware inventory: %s" % (
+        "this machine's (booted with --host machine)" if result["hardware_inventory"] == "machine"
+        else "built-in"))
     out.append("  Advanced options:   %d (%d hidden, %d changed from default)"
                % (total, hidden, changed))
     width = max([len(b["path"]) for b in branches] + [4])
@@ -422,12 +435,14 @@ def cmd_reboot(session, args, out):
     except session.q.HostCtlException as e:
         raise CliError(one_line(e), config_error_status(e))
     present = os.path.isfile(session.config_path)
+    inventory = session.q.HardwareInfoImpl.GetInventorySource()
     if args.json:
         return {"state": session.state_path, "config_file": session.config_path,
-                "config_applied": present}
-    out.append("rebooted: live state %s, %s" % (
+                "config_applied": present, "hardware_inventory": inventory}
+    out.append("rebooted: live state %s, %s%s" % (
         session.state_path, "configuration from %s" % session.config_path if present
-        else "built-in defaults (no %s)" % session.config_path))
+        else "built-in defaults (no %s)" % session.config_path,
+        ", this machine's hardware" if inventory == "machine" else ""))
     return None
 
 
@@ -463,6 +478,9 @@ def build_parser():
     common.add_argument("--config", metavar="FILE", default=argparse.SUPPRESS,
                         help="configuration file the host boots from and changes are "
                         "saved to")
+    common.add_argument("--host", choices=("default", "machine"), default=argparse.SUPPRESS,
+                        help="hardware inventory the host boots with: the built-in host "
+                        "or this machine (takes effect when the live host boots)")
 
     parser = Parser(prog=PROG, description="Look at the host and read or change its "
                     "advanced options, virtual switches and port groups.", epilog=EPILOG, parents=[common],
@@ -519,6 +537,10 @@ def build_parser():
     qorctl_cli_storage.add_parser(commands, common, sys.modules[__name__])
     import qorctl_cli_resources
     qorctl_cli_resources.add_commands(commands, common, sys.modules[__name__])
+    import qorctl_cli_hardware
+    qorctl_cli_hardware.add_parser(commands, common, sys.modules[__name__])
+    import qorctl_cli_system
+    qorctl_cli_system.add_parser(commands, common, sys.modules[__name__])
     return parser
 
 
@@ -543,15 +565,41 @@ def json_safe(value):
     return value
 
 
+# The action a bare area command stands for.
+DEFAULT_ACTIONS = {"network": "show", "resources": "tree", "hardware": "show", "system": "show"}
+
+
+def with_default_action(argv):
+    """argv with the default action after a bare area command: `network`
+    is `network show`. Values of the global options are not words."""
+    words = []
+    skip = False
+    for i, a in enumerate(argv):
+        if skip:
+            skip = False
+        elif a in ("--config", "--host"):
+            skip = True
+        elif not a.startswith("-"):
+            words.append(i)
+    if len(words) == 1 and argv[words[0]] in DEFAULT_ACTIONS:
+        return argv[:words[0] + 1] + [DEFAULT_ACTIONS[argv[words[0]]]] + argv[words[0] + 1:]
+    return argv
+
+
 def run(argv, stdout, stderr):
     out = []
     try:
-        import qorctl_cli_network
-        import qorctl_cli_resources
-        argv = qorctl_cli_resources.default_action(qorctl_cli_network.default_action(argv))
+        argv = with_default_action(argv)
         args = build_parser().parse_args(argv)
         args.json = getattr(args, "json", False)
-        session = HostSession(getattr(args, "config", None))
+        session = HostSession(getattr(args, "config", None), getattr(args, "host", None))
+        if session.requested_inventory and args.func is not cmd_reboot:
+            booted = session.q.HardwareInfoImpl.GetInventorySource()
+            if booted != session.requested_inventory:
+                raise CliError("the live host booted with the %s hardware inventory; '%s --host %s "
+                               "reboot' boots it with the other" % (
+                                   "built-in" if booted == "default" else "machine's", PROG,
+                                   session.requested_inventory), EXIT_USAGE)
         try:
             result = args.func(session, args, out)
         except session.q.HostCtlException as e:

@@ -5,22 +5,6 @@ share one set of errors, exit statuses and the host session.
 """
 
 
-def default_action(argv):
-    """argv with "tree" after a bare `resources` command (the default)."""
-    words = []
-    skip = False
-    for i, a in enumerate(argv):
-        if skip:
-            skip = False
-        elif a == "--config":
-            skip = True  # its value
-        elif not a.startswith("-"):
-            words.append(i)
-    if words and argv[words[0]] == "resources" and len(words) == 1:
-        return argv[:words[0] + 1] + ["tree"] + argv[words[0] + 1:]
-    return argv
-
-
 def add_commands(commands, common, cli):
     """Adds the `resources` command and its actions to the command parser."""
     res = commands.add_parser("resources", parents=[common], help="resource groups and virtual machines",

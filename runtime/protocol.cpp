@@ -157,6 +157,16 @@ bool ArgCharArray(PyObject *o, char *v, size_t n, const char *fn, int argn, cons
 
 bool ProbeString(PyObject *o) { return IsOk(ToStdString(o, nullptr)); }
 
+bool ProbeStdString(PyObject *o) {
+    // As the conversion: no std::string comes from None or a null pointer.
+    std::string *p = nullptr;
+    int r = ToStdString(o, &p);
+    if (!IsOk(r)) return false;
+    bool found = p != nullptr;
+    if (r & RESULT_NEW_OBJECT) delete p;
+    return found;
+}
+
 bool ProbePtr(PyObject *o, swig_type_info *ty) {
     // A destroyed object of the right class still selects its overload, whose
     // conversion then reports it.

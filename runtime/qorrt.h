@@ -322,6 +322,8 @@ bool ProbeUint64(PyObject *o);
 bool ProbeInt64(PyObject *o);
 bool ProbeChar(PyObject *o);
 bool ProbeString(PyObject *o);
+// A std::string parameter: a string, never None.
+bool ProbeStdString(PyObject *o);
 
 // Exceptions. RaiseLibraryException takes ownership of the heap copy.
 PyObject *RaiseLibraryException(void *copy, swig_type_info *ty);

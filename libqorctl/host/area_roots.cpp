@@ -3,10 +3,12 @@
 #include "../adv/registry.h"
 #include "model.h"
 #include "store.h"
+#include "hardware/info.h"
 #include "lib/config_file.h"
 #include "network/info.h"
 #include "resource/info.h"
 #include "storage/info_impl.h"
+#include "system/info.h"
 #include "util/object_printer.h"
 
 namespace QorCtl {
@@ -49,8 +51,9 @@ AreaRoots const &Roots() {
     static AreaRoots *roots = [] {
         AreaRoots *r = new AreaRoots;
         auto &all = r->all;
-        r->hardware =
-            Make<HostCtl::Hardware::HardwareInfo>("hardware", "processors, memory, NUMA nodes and PCI devices", all);
+        QorCtl::Hardware::HardwareInfoImpl *hardware = new QorCtl::Hardware::HardwareInfoImpl;
+        r->hardware = hardware;
+        all.push_back(hardware);
         // The resource area has a root of its own.
         Resource::ResourceInfoImpl *resource = new Resource::ResourceInfoImpl;
         r->resource = resource;
@@ -65,7 +68,9 @@ AreaRoots const &Roots() {
         all.push_back(Adv::LibraryBranch("/"));
         r->qorAccess = Make<HostCtl::Security::QorAccessInfo>("access", "access control", all);
         r->security = Make<HostCtl::Security::SecurityInfo>("security", "security settings", all);
-        r->system = Make<HostCtl::System::SystemInfo>("system", "boot, time, logging, kernel options and modules", all);
+        QorCtl::System::SystemInfoImpl *system = new QorCtl::System::SystemInfoImpl;
+        r->system = system;
+        all.push_back(system);
         r->device = Make<HostCtl::Drivers::DeviceInfo>("devices", "device drivers", all);
         r->melvar = Make<HostCtl::Melvar::MelvarInfo>("melvar", "the virtual-SAN area", all);
         r->orlume = Make<HostCtl::Orlume::OrlumeInfo>("orlume", "the flash-cache area", all);

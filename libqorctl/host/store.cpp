@@ -152,8 +152,12 @@ namespace {
 // The seed of every area, then the saved configuration (when the file
 // exists), into an empty state.
 void Boot(Txn &txn, std::string const &bootedAt) {
+    // Seeds may ask whether the host is booting (a reboot included) or
+    // only going back to its seed under a loaded configuration.
+    txn.SetMeta("booting", "1");
     for (AreaSpec const &area : AreaList())
         if (area.seed) area.seed(txn);
+    txn.SetMeta("booting", "");
     std::string config = Boot::ApplySavedConfiguration(txn);
     txn.SetMeta("booted", bootedAt);
     txn.SetMeta("boot_config", config);
@@ -362,7 +366,12 @@ Record Record::Decode(std::string const &data) {
 // ---- areas ----
 
 void RegisterArea(AreaSpec area) {
-    AreaList().push_back(std::move(area));
+    // By rank, then in registration order (the order of static
+    // initialization, which follows the link order of the source files).
+    auto &list = AreaList();
+    auto at = list.begin();
+    while (at != list.end() && at->rank <= area.rank) ++at;
+    list.insert(at, std::move(area));
     // The list may have moved: index every kind again.
     KindIndex().clear();
     for (AreaSpec const &a : AreaList())

@@ -117,6 +117,10 @@ struct AreaSpec {
     // loaded configuration, a reboot), outside any transaction: re-read the
     // area's snapshots.
     std::function<void()> refreshSnapshots;
+    // Areas go (seeds, configuration file sections) by rank, then in the
+    // order they were declared; the advanced options, whose section starts
+    // the file, have rank 0.
+    int rank = 0;
 };
 
 // Declares an area; done by a static AreaRegistration in the area's source
@@ -146,6 +150,9 @@ public:
     // The object as the seed made it (fixed kinds); false if none.
     bool Seeded(std::string const &kind, std::string const &id, Record &out);
 
+    // Facts the live state keeps about itself across reboots ("boots";
+    // "booting" is "1" while the seeds run at a boot, "" when a loaded
+    // configuration puts the areas back to their seeds).
     std::string Meta(std::string const &key);
     void SetMeta(std::string const &key, std::string const &value);
 

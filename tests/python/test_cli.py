@@ -225,7 +225,7 @@ class Changing(CliTestCase):
         self.assertEqual(self.ok("options", "get", "--value", "/Net/TcpipHeapSize"), "64\n")
         os.remove(self.config)
         self.assertEqual(self.json("reboot"), {"state": self.state, "config_file": self.config,
-                                               "config_applied": False})
+                                               "config_applied": False, "hardware_inventory": "default"})
         self.assertEqual(self.ok("options", "get", "--value", "/Net/TcpipHeapSize"), "32\n")
 
     def test_concurrent_changes_all_land(self):
