@@ -105,8 +105,11 @@ class CppEmitter:
         if a.kind == 'cstring':
             return 'qr::ProbeString(%s)' % obj
         if a.kind == 'container':
-            return 'qr::SeqProbe< %s >(%s, %s, %s)' % (a.holder, obj, self.ref(chunk, a.desc),
-                                                      self.ref(chunk, a.elem_desc))
+            # A container taken by value is probed element by element; one
+            # taken by reference only as a sequence.
+            return 'qr::SeqProbe< %s >(%s, %s, %s%s)' % (a.holder, obj, self.ref(chunk, a.desc),
+                                                        self.ref(chunk, a.elem_desc),
+                                                        ', true' if a.by_value else '')
         return 'qr::ProbePtr(%s, %s)' % (obj, self.ref(chunk, a.desc))
 
     # -- results -------------------------------------------------------------------

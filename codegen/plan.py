@@ -88,7 +88,7 @@ class ArgConversion:
     holder: str = ''             # scalar: C type holding the value; pointer/ref: pointee C++ type;
                                  # container: container C++ type
     enum: Optional[str] = None   # scalar: the enum type the value is cast to
-    by_value: bool = False       # string: std::string by value (else const &)
+    by_value: bool = False       # string, container: taken by value (else by reference)
     mutable: bool = False        # string: std::string & (a temporary the call may change)
     desc: Optional[Descriptor] = None
     elem_desc: Optional[Descriptor] = None
@@ -387,7 +387,7 @@ class Planner:
         if self.is_container(base):
             ct = self.use_container(base)
             return ArgConversion('container', position, spelled, RANK_CONTAINER, holder=ct.cxx(),
-                                 desc=self.desc(ct), elem_desc=self.elem_desc(ct))
+                                 desc=self.desc(ct), elem_desc=self.elem_desc(ct), by_value=t.kind != 'ref')
         if t.kind in ('pointer', 'array'):
             # An array parameter is passed as a pointer to its first element.
             return ArgConversion('pointer', position, spelled, RANK_POINTER, holder=t.inner.unconst().cxx(),

@@ -242,9 +242,16 @@ int SeqToContainer(PyObject *obj, C **out, swig_type_info *cty, swig_type_info *
 
 // The probe of an overload dispatcher: like every probe it leaves no
 // exception behind, since the dispatcher may go on to call another signature.
+// It tests a sequence's elements only when asked to (for a container taken by
+// value), by converting them into a container it then drops.
 template <class C>
-bool SeqProbe(PyObject *obj, swig_type_info *cty, swig_type_info *ety) {
-    if (IsOk(SeqToContainer<C>(obj, nullptr, cty, ety))) return true;
+bool SeqProbe(PyObject *obj, swig_type_info *cty, swig_type_info *ety, bool elements = false) {
+    C *c = nullptr;
+    int r = SeqToContainer<C>(obj, elements ? &c : nullptr, cty, ety);
+    if (IsOk(r)) {
+        if (r & RESULT_NEW_OBJECT) delete c;
+        return true;
+    }
     PyErr_Clear();
     return false;
 }

@@ -251,8 +251,17 @@ class Machines(ResTestCase):
         vm.SetAffinity(v)
         self.assertEqual(len(vm.GetAffinity()), 2)
         self.assertFalse(vm.IsFsrReady())
-        with self.assertRaises(TypeError):
+        # Plain numbers fit neither form; wrapped uint32 values (as the
+        # vector's iterator gives them) select the vector form.
+        with self.assertRaises(NotImplementedError) as cm:
             vm.SetAffinity([0, 2])
+        self.assertEqual(str(cm.exception),
+                         "Wrong number of arguments for overloaded function 'VirtualMachine_SetAffinity'.\n"
+                         "  Possible C/C++ prototypes are:\n"
+                         "    SetAffinity(HostCtl::Resource::VirtualMachine *,std::vector< uint32,std::allocator< uint32 > >)\n"
+                         "    SetAffinity(HostCtl::Resource::VirtualMachine *,uint32)\n")
+        self.assertRaisesRegexp(qorctl.HostCtlException, "it names 1", vm.SetAffinity, list(v)[:1])
+        vm.SetAffinity(list(v))
         self.assertRaisesRegexp(qorctl.HostCtlException, "at least as many", vm.SetAffinity, 3)
         self.vm("build-01").SetAffinity(3)
         self.assertEqual(len(self.vm("build-01").GetAffinity()), 1)
