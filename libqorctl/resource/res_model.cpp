@@ -485,7 +485,7 @@ void Seed(Store::Txn &txn) {
         std::snprintf(uuid, sizeof uuid, "5020%04x-77aa-4c1b-8e2f-%012llx", unsigned(v.world),
                       (unsigned long long)(0x7a0000000000ULL + v.world));
         g.vcUuid = uuid;
-        g.configFile = std::string("/vmfs/volumes/datastore1/") + v.display + "/" + v.display + ".vmx";
+        g.configFile = std::string("/volumes/datastore1/") + v.display + "/" + v.display + ".qvm";
         g.htSharing = HostCtl::Resource::AffinityInfo::HT_SHARE_ANY;
         groups.push_back(g);
     }

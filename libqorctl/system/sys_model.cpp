@@ -59,7 +59,7 @@ struct SeedLevel {
     char const *name;
     int level;
 };
-SeedLevel const kLevels[] = {{"Default", 3}, {"Storage", 3}, {"Net", 3}, {"Kernel", 3}, {"Hostd", 4}, {"Syslog", 2}};
+SeedLevel const kLevels[] = {{"Default", 3}, {"Storage", 3}, {"Net", 3}, {"Kernel", 3}, {"HostAgent", 4}, {"Syslog", 2}};
 
 struct SeedRuleset {
     char const *id;
@@ -168,7 +168,7 @@ Store::Record SeedSettings() {
     Store::Record r;
     r.Set("systemUuid", "5f3c9a1e-7d42-4b8e-9c61-2a0d8e4f7b13").Set("bootNicMac", "00:1b:21:3c:4d:10");
     r.Set("statelessMac", "").Set("bootFsUuid", "5f3c9a22-1c0e8a4d-7e21-001b213c4d10");
-    r.Set("bootDevice", "mpx.qhba0:C0:T0:L0").Set("bootVolume", "/vmfs/volumes/5f3c9a22-1c0e8a4d-7e21-001b213c4d10");
+    r.Set("bootDevice", "mpx.qhba0:C0:T0:L0").Set("bootVolume", "/volumes/5f3c9a22-1c0e8a4d-7e21-001b213c4d10");
     r.Set("bootPartition", int64_t(5)).Set("pxe", int64_t(0)).Set("statelessCache", int64_t(0));
     r.Set("statefulInstall", int64_t(1)).Set("tpm", int64_t(1)).Set("drtm", int64_t(1)).Set("dmar", int64_t(1));
     r.Set("iommu", int64_t(2)).Set("dmaPolicy", int64_t(1)).Set("ipmi", int64_t(1)).Set("apei", int64_t(1));

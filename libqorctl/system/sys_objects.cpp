@@ -168,7 +168,7 @@ std::string Join(std::vector<SM::KernelOptState> const &options, bool runtime) {
 
 [[noreturn]] void NoLevel(std::string const &name) {
     throw HostCtlException(
-        "No log component " + Model::Quote(name) + " (components: Default, Storage, Net, Kernel, Hostd, Syslog)",
+        "No log component " + Model::Quote(name) + " (components: Default, Storage, Net, Kernel, HostAgent, Syslog)",
         VobMessage("sys.loglevel.unknown", {name}));
 }
 

@@ -557,24 +557,24 @@ class Stacks(NetTestCase):
         self.assertTrue(same(self.net.GetDefaultNetstackInstance(), self.net.GetNetstackInstanceByKey(default)))
         self.assertTrue(same(self.net.LookupNetstackInstanceByKey(default),
                              qorctl.NetworkInfoImpl().GetNetstackInstanceRTByKey(default)))
-        self.assertIsNone(self.net.LookupNetstackInstanceByKey("vmotion"))
+        self.assertIsNone(self.net.LookupNetstackInstanceByKey("migrationStack"))
         listed = self.net.ListNetstackInstances()
         self.assertTrue(owned(listed))
         for call in (self.net.GetRoutingInfo, self.net.GetDnsConfig, self.net.GetNetstackInstanceByKey,
                      qorctl.NetworkInfoImpl().GetNetstackInstanceRTByKey):
-            self.refused("No network stack instance \"vmotion\"", call, "vmotion")
+            self.refused("No network stack instance \"migrationStack\"", call, "migrationStack")
         for call in (self.net.GetCurrentIpTorvaneConnections, self.net.GetCurrentTcpTorvaneConnections,
                      self.net.GetCurrentUdpTorvaneConnections):
             self.assertIsNone(call([]))
             self.assertIsNone(call([], default))
-            self.refused("No network stack instance", call, [], "vmotion")
+            self.refused("No network stack instance", call, [], "migrationStack")
 
     def test_add_and_remove_only_what_the_host_allows(self):
         default = self.net.GetDefaultNetstackInstance()
         self.assertFalse(self.net.AddNetstackInstance(default))
         self.assertFalse(self.net.AddNetstackInstance(default, True))
         self.refused("No network stack instance given", self.net.AddNetstackInstance, None)
-        self.assertFalse(self.net.RemoveNetstackInstance("vmotion"))
+        self.assertFalse(self.net.RemoveNetstackInstance("migrationStack"))
         self.refused("predefined and cannot be removed", self.net.RemoveNetstackInstance, "defaultTcpipStack", True)
         self.assertEqual(self.net.GetNetstackInstancePreDefinedKeys(), ("defaultTcpipStack",))
         qorctl.NetworkInfoImpl().RestoreNetstackInstances()
@@ -585,7 +585,7 @@ class Stacks(NetTestCase):
         self.assertIsNone(self.net.SendWakeOnLAN(ip, 9, mac))
         self.assertIsNone(self.net.SendWakeOnLAN(ip, 9, mac, qorctl.MacAddress("01:02:03:04:05:06")))
         self.assertIsNone(self.net.SendWakeOnLAN(ip, 9, mac, qorctl.MacAddress(), "defaultTcpipStack"))
-        for pattern, args in [("No network stack instance", (ip, 9, mac, qorctl.MacAddress(), "vmotion")),
+        for pattern, args in [("No network stack instance", (ip, 9, mac, qorctl.MacAddress(), "migrationStack")),
                               ("UDP port above 0", (ip, 0, mac)),
                               ("MAC address of the machine", (ip, 9, qorctl.MacAddress())),
                               ("not a valid address", (qorctl.Ipv4Address("0.0.0.0"), 9, mac))]:

@@ -365,7 +365,7 @@ class Worlds(ResTestCase):
         self.assertRaisesRegexp(qorctl.HostCtlException, "No world 2206", self.info.GetMemoryStatsForWorld, 2206)
         self.assertEqual(self.info.GetCartelIdByConfigPath(db.GetConfigFile()), 2201)
         self.assertRaisesRegexp(qorctl.HostCtlException, "configuration file", self.info.GetCartelIdByConfigPath,
-                                "/nowhere.vmx")
+                                "/nowhere.qvm")
         self.assertEqual(self.info.FindResourceGroupByVcpuId(2204).GetGroupId(), db.GetGroupId())
         self.assertRaises(qorctl.HostCtlException, self.info.FindResourceGroupByVcpuId, 2201)
         self.assertEqual(db.GetVmmWorldId(), db.GetCpuWorldLeader())

@@ -64,7 +64,7 @@ class Bindings(unittest.TestCase):
             self.assertFalse(isinstance(obj, tuple) or hasattr(obj, "GetName"))
         self.assertFalse(si().GetCacheConfiguration().own())
         self.assertTrue(si().GetKernelOptions().own())
-        self.assertEqual(impl.GetLogLevelNames(), ("Default", "Storage", "Net", "Kernel", "Hostd", "Syslog"))
+        self.assertEqual(impl.GetLogLevelNames(), ("Default", "Storage", "Net", "Kernel", "HostAgent", "Syslog"))
         self.assertEqual(impl.GetLoadedModules(), ())
         self.assertFalse(impl.IsModuleLoaded("qnic"))
         with self.assertRaises(TypeError):
