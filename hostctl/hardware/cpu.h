@@ -185,7 +185,7 @@ public:
                                                     HostCtl::Hardware::CpuInfo::HVReplayDisabledReason reason) override;
     bool GetHwMmuSupported() override;
     bool GetNVOA() override;
-    // The processors' model name ("Intel(R) Xeon(R) ...").
+    // The processors' model name ("Qorvane QX-3600 @ 3.60GHz", or what the machine reports).
     HC_THROWS std::string GetModelName();
     // Processor id; an id the host does not have throws.
     HC_THROWS HostCtl::Hardware::Cpu *GetCpuById(uint32 id);

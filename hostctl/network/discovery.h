@@ -12,9 +12,11 @@
 namespace HostCtl {
 namespace Network {
 
-// What a switch does with the Cisco discovery protocol: nothing, listen to
-// its neighbours, advertise itself, or both.
-enum CdpStatus {
+// What a switch does with the discovery protocol: nothing, listen to its
+// neighbours, advertise itself, or both. The underlying type is fixed so that
+// any number a script passes is a value of the type (the switch refuses the
+// ones it does not know).
+enum CdpStatus : int {
     PNIC_CDP_STATUS_DOWN = 0,
     PNIC_CDP_STATUS_LISTEN = 1,
     PNIC_CDP_STATUS_ADVERTISE = 2,

@@ -106,8 +106,8 @@ namespace {
 Store::Record PlatformRecord() {
     Store::Record r;
     r.Set("source", "default").Set("vendor", "Qorvane Systems").Set("product", "QS-2200 Rack Server");
-    r.Set("serial", "QS22-7F3K9-0042").Set("uuid", "4c4c4544-0042-3510-8052-b7c04f4d3232");
-    r.Set("cpuVendor", "GenuineIntel").Set("modelName", "Intel(R) Xeon(R) Gold 6244 CPU @ 3.60GHz");
+    r.Set("serial", "QS22-7F3K9-0042").Set("uuid", "5a17c0de-0042-3510-8052-7a3e91c40d22");
+    r.Set("cpuVendor", "QorvaneGenuine").Set("modelName", "Qorvane QX-3600 @ 3.60GHz");
     r.Set("flags",
           "fpu vme de pse tsc msr pae mce cx8 apic sep mtrr pge mca cmov pat pse36 clflush mmx fxsr sse "
           "sse2 ss ht syscall nx pdpe1gb rdtscp lm constant_tsc nopl xtopology pni pclmulqdq vmx ssse3 "

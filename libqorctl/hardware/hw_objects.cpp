@@ -126,8 +126,8 @@ FlagBit const kEdx[] = {{"fpu", 0},  {"vme", 1},   {"de", 2},    {"pse", 3},   {
 
 std::vector<CpuInfo::HVReplayDisabledReason> ReplayReasons(HwState const &s) {
     std::vector<CpuInfo::HVReplayDisabledReason> out;
-    if (s.cpuVendor != "GenuineIntel" && s.cpuVendor != "AuthenticAMD")
-        out.push_back(CpuInfo::HV_REPLAY_INCOMPATIBLE_CPU);
+    // Replay needs the processor's hardware virtualisation extensions.
+    if (!s.HasFlag("vmx") && !s.HasFlag("svm")) out.push_back(CpuInfo::HV_REPLAY_INCOMPATIBLE_CPU);
     if (s.hvSupport == CpuInfo::HV_NOTPRESENT || s.hvSupport == CpuInfo::HV_NOTSUPPORTED) {
         if (out.empty()) out.push_back(CpuInfo::HV_REPLAY_INCOMPATIBLE_CPU);
     } else if (s.hvSupport == CpuInfo::HV_DISABLED) {

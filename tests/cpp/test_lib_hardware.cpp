@@ -248,7 +248,7 @@ TEST_F(HardwareLib, MachineFilesAreReadAsTheKernelWritesThem) {
     int const core[] = {0, 1, 0, 1};
     for (int i = 0; i < 4; ++i)
         cpuinfo += "processor\t: " + std::to_string(i) +
-                   "\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\nmodel\t\t: 33\nmodel name\t: Test CPU\n"
+                   "\nvendor_id\t: TestVendorId\ncpu family\t: 25\nmodel\t\t: 33\nmodel name\t: Test CPU\n"
                    "stepping\t: 2\ncpu MHz\t\t: 3400.000\ncache size\t: 512 KB\nphysical id\t: 0\ncore id\t\t: " +
                    std::to_string(core[i]) + "\napicid\t\t: " + std::to_string(i * 2) +
                    "\nflags\t\t: fpu tsc lm svm npt\n\n";
@@ -264,7 +264,7 @@ TEST_F(HardwareLib, MachineFilesAreReadAsTheKernelWritesThem) {
     std::map<std::string, QorCtl::Store::Record> got;
     for (QorCtl::Store::Object const &o : HM::MachineInventory(root)) got[o.kind + "/" + o.id] = o.rec;
     QorCtl::Store::Record const &p = got[std::string(HM::kPlatform) + "/platform"];
-    EXPECT_EQ(p.Text("cpuVendor"), "AuthenticAMD");
+    EXPECT_EQ(p.Text("cpuVendor"), "TestVendorId");
     EXPECT_EQ(p.Int("family"), 25);
     EXPECT_EQ(p.Int("speedHz"), 3400000000LL);
     EXPECT_EQ(p.Int("htAvailable"), 1);
