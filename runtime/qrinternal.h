@@ -33,6 +33,33 @@ swig_type_info *StdStringType();  // "std::string *"
 PyTypeObject *MethodType();
 void BindMethods(PyObject *cls);
 
+// The root type of the shadow classes (readied by InitModule). Its instances
+// hold "this" in a slot of their own.
+PyTypeObject *BaseType();
+struct BaseObject {
+    PyObject_HEAD PyObject *this_;
+};
+// Whether t derives from the root type, decided by walking its bases.
+bool DerivesFromBase(PyTypeObject *t);
+// The class DerivesFromBase found last, known by its address and version
+// tag: the interpreter gives a class a new tag whenever it or a base
+// changes, and a class made later at the same address never gets an old
+// tag, so a matching pair is the same unchanged class.
+struct BaseMemo {
+    PyTypeObject *type;
+    unsigned int tag;
+};
+extern BaseMemo g_base_memo;
+// The slot holding "this" of an instance of the root type, or null for any
+// other object.
+inline PyObject **BaseThisSlot(PyObject *obj) {
+    PyTypeObject *t = Py_TYPE(obj);
+    bool derived = (t == g_base_memo.type && (t->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) &&
+                    t->tp_version_tag == g_base_memo.tag) ||
+                   DerivesFromBase(t);
+    return derived ? &reinterpret_cast<BaseObject *>(obj)->this_ : nullptr;
+}
+
 }  // namespace detail
 }  // namespace qr
 
