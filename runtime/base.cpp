@@ -39,17 +39,19 @@ PyObject *NoThis(PyObject *self) {
 }
 
 PyObject *this_get(PyObject *self, void *) {
-    PyObject *t = Self(self)->this_;
-    if (!t) return NoThis(self);
+    PyObject *t = detail::BaseThis(Self(self));
+    if (!t) return PyErr_Occurred() ? nullptr : NoThis(self);
     Py_INCREF(t);
     return t;
 }
 
 int this_set(PyObject *self, PyObject *value, void *) {
-    if (!value && !Self(self)->this_) {
+    if (!value && !Self(self)->this_ && !Self(self)->later_ty) {
         NoThis(self);
         return -1;
     }
+    Self(self)->later_ptr = nullptr;
+    Self(self)->later_ty = nullptr;
     Py_XINCREF(value);
     Py_XSETREF(Self(self)->this_, value);
     return 0;
@@ -60,7 +62,9 @@ int this_set(PyObject *self, PyObject *value, void *) {
 PyObject *base_getstate(PyObject *self, PyObject *) {
     PyObject **dictptr = _PyObject_GetDictPtr(self);
     PyObject *dict = dictptr && *dictptr && PyDict_Size(*dictptr) ? *dictptr : Py_None;
-    PyObject *slots = Self(self)->this_ ? Py_BuildValue("{sO}", "this", Self(self)->this_) : PyDict_New();
+    PyObject *t = detail::BaseThis(Self(self));
+    if (!t && PyErr_Occurred()) return nullptr;
+    PyObject *slots = t ? Py_BuildValue("{sO}", "this", t) : PyDict_New();
     if (!slots) return nullptr;
     PyObject *r = PyTuple_Pack(2, dict, slots);
     Py_DECREF(slots);
@@ -110,6 +114,16 @@ PyTypeObject *BaseType() {
 }
 
 BaseMemo g_base_memo = {nullptr, 0};
+
+PyObject *BaseThis(BaseObject *b) {
+    if (!b->this_ && b->later_ty) {
+        b->this_ = NewSwigObject(b->later_ptr, b->later_ty, 0);
+        if (!b->this_) return nullptr;
+        b->later_ptr = nullptr;
+        b->later_ty = nullptr;
+    }
+    return b->this_;
+}
 
 bool DerivesFromBase(PyTypeObject *t) {
     if (!PyType_IsSubtype(t, BaseType())) return false;

@@ -72,8 +72,8 @@ PyTypeObject *const g_own_type = PySwigObject_Type();
 inline PySwigObject *QuickThis(PyObject *obj) {
     PyTypeObject *t = Py_TYPE(obj);
     if (t == g_own_type) return reinterpret_cast<PySwigObject *>(obj);
-    if (PyObject **slot = detail::BaseThisSlot(obj)) {
-        PyObject *found = *slot;
+    if (detail::BaseObject *b = detail::AsBase(obj)) {
+        PyObject *found = b->this_;
         if (found && Py_TYPE(found) == g_own_type) return reinterpret_cast<PySwigObject *>(found);
     }
     if (t->tp_dictoffset <= 0 || !(t->tp_flags & Py_TPFLAGS_HEAPTYPE) ||
@@ -174,9 +174,11 @@ PyObject *NewShadow(swig_class_data *data, PyObject *robj) {
         }
         if (inst) {
             PyObject **dictptr = nullptr;
-            if (PyObject **slot = detail::BaseThisSlot(inst)) {
+            if (detail::BaseObject *b = detail::AsBase(inst)) {
                 Py_INCREF(robj);
-                Py_XSETREF(*slot, robj);
+                Py_XSETREF(b->this_, robj);
+                b->later_ptr = nullptr;
+                b->later_ty = nullptr;
             } else if ((dictptr = _PyObject_GetDictPtr(inst))) {
                 if (!*dictptr) *dictptr = PyDict_New();
                 if (!*dictptr || PyDict_SetItem(*dictptr, detail::ThisKey(), robj) < 0) Py_CLEAR(inst);
@@ -210,6 +212,31 @@ PyObject *ThisAttribute(PyObject *obj, PyObject *key) {
 bool HasThisDescriptor(PyTypeObject *t) {
     PyObject *d = _PyType_Lookup(t, detail::ThisKey());
     return d && Py_TYPE(d) == &PyGetSetDescr_Type;
+}
+
+// A borrowed result as a fresh instance of a registered class built on the
+// root type, its "this" deferred; null (no exception) when the class is not
+// such a class or cannot be made that way, so the caller makes it as usual.
+PyObject *NewBorrowedShadow(swig_class_data *data, void *p, swig_type_info *ty) {
+    if (!data->newraw) return nullptr;
+    PyTypeObject *cls = nullptr;
+    bool base = false;
+    newfunc fn = BuiltinNew(data, &cls, &base);
+    static PyObject *empty = PyTuple_New(0);
+    if (!fn || !base || !empty) return nullptr;
+    PyObject *inst = fn(cls, empty, nullptr);
+    if (!inst) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    if (Py_TYPE(inst) != cls) {
+        Py_DECREF(inst);
+        return nullptr;
+    }
+    detail::BaseObject *b = reinterpret_cast<detail::BaseObject *>(inst);
+    b->later_ptr = p;
+    b->later_ty = ty;
+    return inst;
 }
 
 }  // namespace
@@ -292,16 +319,18 @@ PySwigObject *GetThisObject(PyObject *obj) {
     for (int depth = 0; obj && depth < 64; ++depth) {
         if (IsSwigObject(obj)) return reinterpret_cast<PySwigObject *>(obj);
         PyObject *found = nullptr;
-        PyObject **slot = detail::BaseThisSlot(obj);
+        detail::BaseObject *base = PyInstance_Check(obj) ? nullptr : detail::AsBase(obj);
+        PyObject *held = base ? detail::BaseThis(base) : nullptr;
+        if (base && !held) PyErr_Clear();  // none, or no memory to make it
         if (PyInstance_Check(obj)) {
             found = _PyInstance_Lookup(obj, key);
-        } else if (slot && *slot) {
-            found = *slot;
+        } else if (held) {
+            found = held;
         } else if (PyObject **dictptr = _PyObject_GetDictPtr(obj)) {
             found = *dictptr ? PyDict_GetItem(*dictptr, key) : nullptr;
             // The root type of another module of the runtime family keeps
             // "this" in its own slot, read through its descriptor.
-            if (!found && !slot && HasThisDescriptor(Py_TYPE(obj))) found = ThisAttribute(obj, key);
+            if (!found && !base && HasThisDescriptor(Py_TYPE(obj))) found = ThisAttribute(obj, key);
         } else if (PyWeakref_CheckProxy(obj)) {
             found = PyWeakref_GET_OBJECT(obj);
             if (found == Py_None) found = nullptr;  // the referent is gone
@@ -338,6 +367,21 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
             if (flags & POINTER_DESTROY) s->dead = 1;
             return 0;
         }
+    } else if (detail::BaseObject *b = detail::AsBase(obj)) {
+        // A borrowed result whose "this" is not made yet: the same decision
+        // on its pointer and descriptor, without making it.
+        swig_type_info *lt = b->this_ ? nullptr : b->later_ty;
+        swig_cast_entry *entry = nullptr;
+        if (lt && ty && lt != ty) {
+            entry = ty->cast;
+            if (!entry || entry->type != lt) entry = nullptr;
+        }
+        if (lt && (!ty || lt == ty || entry)) {
+            // Not Python's to destroy; disowning changes nothing.
+            if (flags & POINTER_DESTROY) return ERR_VALUE;
+            if (out) *out = CastPointer(entry, b->later_ptr);
+            return 0;
+        }
     }
     for (PySwigObject *s = GetThisObject(obj); s; s = NextView(s)) {
         swig_cast_entry *entry = nullptr;
@@ -369,6 +413,13 @@ bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void
             *self = s->ptr;
             return true;
         }
+        if (!s) {
+            detail::BaseObject *b = detail::AsBase(o[0]);
+            if (b && !b->this_ && b->later_ty == ty && b->later_ptr) {
+                *self = b->later_ptr;
+                return true;
+            }
+        }
         return ArgSelf(o[0], self, ty, fn, type);
     }
     return UnpackNamed(args, fn, n, o) && ArgSelf(o[0], self, ty, fn, type);
@@ -376,6 +427,9 @@ bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void
 
 PyObject *WrapPointer(void *p, swig_type_info *ty, int flags) {
     if (!p) return NoneResult();
+    swig_class_data *cdata = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
+    if (cdata && !(flags & (POINTER_OWN | POINTER_NO_SHADOW)))
+        if (PyObject *inst = NewBorrowedShadow(cdata, p, ty)) return inst;
     PyObject *robj = NewSwigObject(p, ty, flags & POINTER_OWN);
     if (!robj) return nullptr;
     swig_class_data *data = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
