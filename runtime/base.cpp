@@ -71,8 +71,16 @@ PyObject *base_getstate(PyObject *self, PyObject *) {
     return r;
 }
 
+// Every protocol reduces as protocol 2 does (class, state): the older
+// protocols would otherwise try to pickle this type itself, by name.
+PyObject *base_reduce_ex(PyObject *self, PyObject *) {
+    return PyObject_CallMethod(reinterpret_cast<PyObject *>(&PyBaseObject_Type), const_cast<char *>("__reduce_ex__"),
+                               const_cast<char *>("Oi"), self, 2);
+}
+
 PyMethodDef methods[] = {
     {"__getstate__", base_getstate, METH_NOARGS, "the instance dictionary and the wrapped object, for copying"},
+    {"__reduce_ex__", base_reduce_ex, METH_VARARGS, "reduces as protocol 2 does, whatever the protocol"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -118,6 +118,14 @@ class ThisAttribute(unittest.TestCase):
         self.assertEqual(dup.Describe(), "six 6")
         bare = copy.copy(gf.Square.__new__(gf.Square))
         self.assertRaises(AttributeError, getattr, bare, "this")
+        # The library object itself cannot be pickled, in any protocol.
+        import cPickle
+        import pickle
+        for dumps in (pickle.dumps, cPickle.dumps):
+            for protocol in (0, 2):
+                with self.assertRaises(TypeError) as cm:
+                    dumps(sq, protocol)
+                self.assertEqual(str(cm.exception), "can't pickle PySwigObject objects")
 
     def test_subclass_constructor_and_slots(self):
         class Sized(gf.Square):
