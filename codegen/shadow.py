@@ -35,8 +35,9 @@ def _no_ctor(self, *args, **kwargs):
     raise AttributeError("No constructor defined")
 
 
-class _Object(object):
-    """Root of the classes that carry a library object in "this"."""
+class _Object(%(ext)s._base):
+    """Root of the classes that carry a library object in "this" (held in
+    the runtime's slot rather than in the instance dictionary)."""
     __repr__ = _repr
     thisown = property(lambda self: self.this.own(), lambda self, v: self.this.own(v),
                        doc="True when Python owns the library object")

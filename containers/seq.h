@@ -85,12 +85,31 @@ template <class T>
 inline void Add(std::set<T> &c, const T &v) {
     c.insert(v);
 }
+// Fills a container element by element when the count is known up front: a
+// vector is sized once and written in place (no growth check and call per
+// element), a set inserts. Finish(n) keeps the first n elements.
+template <class C>
+class Filler;
 template <class T>
-inline void Reserve(std::vector<T> &c, Py_ssize_t n) {
-    c.reserve(static_cast<size_t>(n));
-}
+class Filler<std::vector<T>> {
+public:
+    Filler(std::vector<T> &c, Py_ssize_t n) : c_(c) { c_.resize(static_cast<size_t>(n)); }
+    void Put(Py_ssize_t i, const T &v) { c_[static_cast<size_t>(i)] = v; }
+    void Finish(Py_ssize_t n) { c_.resize(static_cast<size_t>(n)); }
+
+private:
+    std::vector<T> &c_;
+};
 template <class T>
-inline void Reserve(std::set<T> &, Py_ssize_t) {}
+class Filler<std::set<T>> {
+public:
+    Filler(std::set<T> &c, Py_ssize_t) : c_(c) {}
+    void Put(Py_ssize_t, const T &v) { c_.insert(v); }
+    void Finish(Py_ssize_t) {}
+
+private:
+    std::set<T> &c_;
+};
 
 // Exact lists and tuples are read directly, with the same observable rules
 // as any other sequence: the length is read again before each element (an
@@ -150,17 +169,20 @@ int PlainToContainer(PyObject *obj, C **out, swig_type_info *ety) {
         }
         return 0;
     }
+    const bool list = PyList_CheckExact(obj);
     C *c = new C();
-    Reserve(*c, first);
-    for (Py_ssize_t i = 0;; ++i) {
-        Py_ssize_t n = PlainLength(obj);
+    Filler<C> fill(*c, first);
+    Py_ssize_t i = 0;
+    for (;; ++i) {
+        Py_ssize_t n = list ? PyList_GET_SIZE(obj) : PyTuple_GET_SIZE(obj);
         if (n > first) {
             PyErr_SetString(PyExc_TypeError, "the sequence grew while it was read");
             delete c;
             return ERR_GENERIC;
         }
         if (i >= n) break;
-        PyObject *item = PlainItem(obj, i);
+        PyObject *item = list ? PyList_GET_ITEM(obj, i) : PyTuple_GET_ITEM(obj, i);
+        Py_INCREF(item);
         E v{};
         bool ok = ElemIn(item, &v, ety);
         Py_DECREF(item);
@@ -169,8 +191,9 @@ int PlainToContainer(PyObject *obj, C **out, swig_type_info *ety) {
             delete c;
             return ERR_GENERIC;
         }
-        Add(*c, v);
+        fill.Put(i, v);
     }
+    fill.Finish(i);
     *out = c;
     return RESULT_NEW_OBJECT;
 }

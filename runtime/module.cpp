@@ -219,6 +219,11 @@ PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record 
     if (PyType_Ready(method) < 0) return nullptr;
     Py_INCREF(method);
     if (PyModule_AddObject(m, "_method", reinterpret_cast<PyObject *>(method)) < 0) return nullptr;
+    // ... and derive from its root type.
+    PyTypeObject *base = detail::BaseType();
+    if (PyType_Ready(base) < 0) return nullptr;
+    Py_INCREF(base);
+    if (PyModule_AddObject(m, "_base", reinterpret_cast<PyObject *>(base)) < 0) return nullptr;
     return dict;
 }
 

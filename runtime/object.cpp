@@ -382,8 +382,14 @@ void RegisterDeleter(swig_type_info *ty, Deleter fn) {
     if (ty) Deleters()[ty] = fn;
 }
 
+namespace {
+// The type, made once when the module is loaded (a plain static structure:
+// making it needs no interpreter), without a guard on every allocation.
+PyTypeObject *const g_object_type = PySwigObject_Type();
+}  // namespace
+
 PyObject *NewSwigObject(void *p, swig_type_info *ty, int own) {
-    PySwigObject *s = PyObject_NEW(PySwigObject, PySwigObject_Type());
+    PySwigObject *s = PyObject_NEW(PySwigObject, g_object_type);
     if (!s) return nullptr;
     s->ptr = p;
     s->ty = ty;

@@ -94,11 +94,6 @@ bool UnpackNamed(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o) {
     return Unpack(args, format.c_str(), n, o);
 }
 
-bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void **self, swig_type_info *ty,
-                const char *type) {
-    return UnpackNamed(args, fn, n, o) && ArgSelf(o[0], self, ty, fn, type);
-}
-
 bool ArgSelf(PyObject *obj, void **out, swig_type_info *ty, const char *fn, const char *type) {
     // ArgRef for argument 1, without the intermediate calls: every method
     // call passes through here.

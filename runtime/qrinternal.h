@@ -33,6 +33,42 @@ swig_type_info *StdStringType();  // "std::string *"
 PyTypeObject *MethodType();
 void BindMethods(PyObject *cls);
 
+// The root type of the shadow classes (readied by InitModule). Its instances
+// hold "this" in a slot of their own.
+PyTypeObject *BaseType();
+struct BaseObject {
+    PyObject_HEAD PyObject *this_;
+    // A borrowed result whose "this" is not made yet: the pointer and its
+    // descriptor stand for a wrapped-pointer object that does not own the
+    // library object. Its "this" is made when something asks for it as an
+    // object (a script reading it, a lookup that needs more than the
+    // pointer); a method call only needs the pointer. Null once made.
+    void *later_ptr;
+    swig_type_info *later_ty;
+};
+// The deferred "this" of an instance of the root type made now, or the one
+// it has (borrowed; null: none, or no memory with the exception set).
+PyObject *BaseThis(BaseObject *b);
+// Whether t derives from the root type, decided by walking its bases.
+bool DerivesFromBase(PyTypeObject *t);
+// The class DerivesFromBase found last, known by its address and version
+// tag: the interpreter gives a class a new tag whenever it or a base
+// changes, and a class made later at the same address never gets an old
+// tag, so a matching pair is the same unchanged class.
+struct BaseMemo {
+    PyTypeObject *type;
+    unsigned int tag;
+};
+extern BaseMemo g_base_memo;
+// obj as an instance of the root type, or null for any other object.
+inline BaseObject *AsBase(PyObject *obj) {
+    PyTypeObject *t = Py_TYPE(obj);
+    bool derived = (t == g_base_memo.type && (t->tp_flags & Py_TPFLAGS_VALID_VERSION_TAG) &&
+                    t->tp_version_tag == g_base_memo.tag) ||
+                   DerivesFromBase(t);
+    return derived ? reinterpret_cast<BaseObject *>(obj) : nullptr;
+}
+
 }  // namespace detail
 }  // namespace qr
 

@@ -65,13 +65,17 @@ PyTypeObject *const g_own_type = PySwigObject_Type();
 
 // The lookup of GetThisObject for the objects nearly every call passes: one
 // of our own wrapped-pointer objects, or an instance of a shadow class whose
-// __dict__ holds one as "this". Null means "use the general lookup", not "no
+// slot (or __dict__) holds one as "this". Null means "use the general lookup", not "no
 // pointer". Objects the general lookup treats specially (old-style
 // instances, proxies, other runtime families' objects, which are recognised
 // by their type's name) always take the general lookup, so both agree.
 inline PySwigObject *QuickThis(PyObject *obj) {
     PyTypeObject *t = Py_TYPE(obj);
     if (t == g_own_type) return reinterpret_cast<PySwigObject *>(obj);
+    if (detail::BaseObject *b = detail::AsBase(obj)) {
+        PyObject *found = b->this_;
+        if (found && Py_TYPE(found) == g_own_type) return reinterpret_cast<PySwigObject *>(found);
+    }
     if (t->tp_dictoffset <= 0 || !(t->tp_flags & Py_TPFLAGS_HEAPTYPE) ||
         (t->tp_name[0] == 'P' && std::strcmp(t->tp_name, "PySwigObject") == 0))
         return nullptr;
@@ -103,16 +107,18 @@ struct ShadowDecision {
     PyTypeObject *cls;
     unsigned int tag;
     newfunc tp_new;
+    bool base;  // cls derives from the root type: "this" goes into the slot
 };
-ShadowDecision g_last_shadow = {nullptr, nullptr, nullptr, 0, nullptr};
+ShadowDecision g_last_shadow = {nullptr, nullptr, nullptr, 0, nullptr, false};
 
 bool HasVersionTag(PyTypeObject *t) {
     return PyType_HasFeature(t, Py_TPFLAGS_HAVE_VERSION_TAG) && PyType_HasFeature(t, Py_TPFLAGS_VALID_VERSION_TAG);
 }
 
 // The built-in allocation slot to call for the registered class, or null
-// when the class's __new__ has to be called.
-newfunc BuiltinNew(swig_class_data *data, PyTypeObject **cls_out) {
+// when the class's __new__ has to be called. *base_out: whether the class
+// derives from the root type.
+newfunc BuiltinNew(swig_class_data *data, PyTypeObject **cls_out, bool *base_out) {
     ShadowDecision &last = g_last_shadow;
     // The class is compared before it is read: data holds it, so it is alive.
     if (last.data == data && last.newraw == data->newraw && last.cls && PyTuple_Check(data->newargs) &&
@@ -120,6 +126,7 @@ newfunc BuiltinNew(swig_class_data *data, PyTypeObject **cls_out) {
         PyTuple_GET_ITEM(data->newargs, 0) == reinterpret_cast<PyObject *>(last.cls) && HasVersionTag(last.cls) &&
         last.cls->tp_version_tag == last.tag) {
         *cls_out = last.cls;
+        *base_out = last.base;
         return last.tp_new;
     }
     PyObject *self = PyCFunction_Check(data->newraw) ? PyCFunction_GET_SELF(data->newraw) : nullptr;
@@ -130,8 +137,10 @@ newfunc BuiltinNew(swig_class_data *data, PyTypeObject **cls_out) {
         return nullptr;
     PyTypeObject *cls = reinterpret_cast<PyTypeObject *>(PyTuple_GET_ITEM(data->newargs, 0));
     newfunc fn = reinterpret_cast<PyTypeObject *>(self)->tp_new;
-    if (HasVersionTag(cls)) last = {data, data->newraw, cls, cls->tp_version_tag, fn};
+    bool base = PyType_IsSubtype(cls, detail::BaseType());
+    if (HasVersionTag(cls)) last = {data, data->newraw, cls, cls->tp_version_tag, fn, base};
     *cls_out = cls;
+    *base_out = base;
     return fn;
 }
 
@@ -140,12 +149,19 @@ PyObject *NewShadow(swig_class_data *data, PyObject *robj) {
     PyObject *inst = nullptr;
     if (data->newraw) {
         PyTypeObject *cls = nullptr;
-        if (newfunc fn = BuiltinNew(data, &cls)) {
+        bool base = false;
+        if (newfunc fn = BuiltinNew(data, &cls, &base)) {
             // The class keeps a built-in __new__: call the defining type's
             // allocation slot directly, as __new__(cls) would, without a
             // Python-level call per wrapped result.
             static PyObject *empty = PyTuple_New(0);
             inst = empty ? fn(cls, empty, nullptr) : nullptr;
+            if (inst && base && Py_TYPE(inst) == cls) {
+                // A fresh instance of the root type: its slot is empty.
+                Py_INCREF(robj);
+                Py_XSETREF(reinterpret_cast<detail::BaseObject *>(inst)->this_, robj);
+                return inst;
+            }
         } else {
             // The class's __new__ may register the class again, freeing data
             // and what it holds: keep both alive for the call.
@@ -157,8 +173,13 @@ PyObject *NewShadow(swig_class_data *data, PyObject *robj) {
             Py_DECREF(newargs);
         }
         if (inst) {
-            PyObject **dictptr = _PyObject_GetDictPtr(inst);
-            if (dictptr) {
+            PyObject **dictptr = nullptr;
+            if (detail::BaseObject *b = detail::AsBase(inst)) {
+                Py_INCREF(robj);
+                Py_XSETREF(b->this_, robj);
+                b->later_ptr = nullptr;
+                b->later_ty = nullptr;
+            } else if ((dictptr = _PyObject_GetDictPtr(inst))) {
                 if (!*dictptr) *dictptr = PyDict_New();
                 if (!*dictptr || PyDict_SetItem(*dictptr, detail::ThisKey(), robj) < 0) Py_CLEAR(inst);
             }
@@ -168,6 +189,53 @@ PyObject *NewShadow(swig_class_data *data, PyObject *robj) {
         if (dict && PyDict_SetItem(dict, detail::ThisKey(), robj) == 0) inst = PyInstance_NewRaw(data->newargs, dict);
         Py_XDECREF(dict);
     }
+    return inst;
+}
+
+// "this" read as an attribute, borrowed, or null (no exception).
+PyObject *ThisAttribute(PyObject *obj, PyObject *key) {
+    PyObject *found = PyObject_GetAttr(obj, key);
+    if (!found) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    // Made by the lookup itself (a property computing it): nothing would keep
+    // it, or the library object it may own, alive for the call, so the object
+    // does not count as wrapped.
+    bool kept = Py_REFCNT(found) > 1;
+    Py_DECREF(found);
+    return kept ? found : nullptr;
+}
+
+// Whether t inherits "this" as a slot descriptor of a type built in C: the
+// root type of the shadow classes of a module of the runtime family.
+bool HasThisDescriptor(PyTypeObject *t) {
+    PyObject *d = _PyType_Lookup(t, detail::ThisKey());
+    return d && Py_TYPE(d) == &PyGetSetDescr_Type;
+}
+
+// A borrowed result as a fresh instance of a registered class built on the
+// root type, its "this" deferred; null (no exception) when the class is not
+// such a class or cannot be made that way, so the caller makes it as usual.
+PyObject *NewBorrowedShadow(swig_class_data *data, void *p, swig_type_info *ty) {
+    if (!data->newraw) return nullptr;
+    PyTypeObject *cls = nullptr;
+    bool base = false;
+    newfunc fn = BuiltinNew(data, &cls, &base);
+    static PyObject *empty = PyTuple_New(0);
+    if (!fn || !base || !empty) return nullptr;
+    PyObject *inst = fn(cls, empty, nullptr);
+    if (!inst) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    if (Py_TYPE(inst) != cls) {
+        Py_DECREF(inst);
+        return nullptr;
+    }
+    detail::BaseObject *b = reinterpret_cast<detail::BaseObject *>(inst);
+    b->later_ptr = p;
+    b->later_ty = ty;
     return inst;
 }
 
@@ -251,26 +319,23 @@ PySwigObject *GetThisObject(PyObject *obj) {
     for (int depth = 0; obj && depth < 64; ++depth) {
         if (IsSwigObject(obj)) return reinterpret_cast<PySwigObject *>(obj);
         PyObject *found = nullptr;
+        detail::BaseObject *base = PyInstance_Check(obj) ? nullptr : detail::AsBase(obj);
+        PyObject *held = base ? detail::BaseThis(base) : nullptr;
+        if (base && !held) PyErr_Clear();  // none, or no memory to make it
         if (PyInstance_Check(obj)) {
             found = _PyInstance_Lookup(obj, key);
+        } else if (held) {
+            found = held;
         } else if (PyObject **dictptr = _PyObject_GetDictPtr(obj)) {
             found = *dictptr ? PyDict_GetItem(*dictptr, key) : nullptr;
+            // The root type of another module of the runtime family keeps
+            // "this" in its own slot, read through its descriptor.
+            if (!found && !base && HasThisDescriptor(Py_TYPE(obj))) found = ThisAttribute(obj, key);
         } else if (PyWeakref_CheckProxy(obj)) {
             found = PyWeakref_GET_OBJECT(obj);
             if (found == Py_None) found = nullptr;  // the referent is gone
         } else {
-            found = PyObject_GetAttr(obj, key);
-            if (!found) {
-                PyErr_Clear();
-            } else if (Py_REFCNT(found) == 1) {
-                // Made by the lookup itself (a property computing it): nothing
-                // would keep it, or the library object it may own, alive for
-                // the call, so the object does not count as wrapped.
-                Py_DECREF(found);
-                found = nullptr;
-            } else {
-                Py_DECREF(found);
-            }
+            found = ThisAttribute(obj, key);
         }
         obj = found;
     }
@@ -302,6 +367,21 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
             if (flags & POINTER_DESTROY) s->dead = 1;
             return 0;
         }
+    } else if (detail::BaseObject *b = detail::AsBase(obj)) {
+        // A borrowed result whose "this" is not made yet: the same decision
+        // on its pointer and descriptor, without making it.
+        swig_type_info *lt = b->this_ ? nullptr : b->later_ty;
+        swig_cast_entry *entry = nullptr;
+        if (lt && ty && lt != ty) {
+            entry = ty->cast;
+            if (!entry || entry->type != lt) entry = nullptr;
+        }
+        if (lt && (!ty || lt == ty || entry)) {
+            // Not Python's to destroy; disowning changes nothing.
+            if (flags & POINTER_DESTROY) return ERR_VALUE;
+            if (out) *out = CastPointer(entry, b->later_ptr);
+            return 0;
+        }
     }
     for (PySwigObject *s = GetThisObject(obj); s; s = NextView(s)) {
         swig_cast_entry *entry = nullptr;
@@ -322,8 +402,34 @@ int SWIG_Python_ConvertPtrAndOwn(PyObject *obj, void **out, swig_type_info *ty, 
     return ERR_GENERIC;
 }
 
+bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void **self, swig_type_info *ty,
+                const char *type) {
+    if (n > 0 && PyTuple_Check(args) && PyTuple_GET_SIZE(args) == n) {
+        for (Py_ssize_t i = 0; i < n; ++i) o[i] = PyTuple_GET_ITEM(args, i);
+        // Nearly every call: self wraps a live object of exactly the
+        // method's class. Anything else gets ArgSelf's checks and messages.
+        PySwigObject *s = QuickThis(o[0]);
+        if (s && s->ty == ty && s->ptr && !s->dead) {
+            *self = s->ptr;
+            return true;
+        }
+        if (!s) {
+            detail::BaseObject *b = detail::AsBase(o[0]);
+            if (b && !b->this_ && b->later_ty == ty && b->later_ptr) {
+                *self = b->later_ptr;
+                return true;
+            }
+        }
+        return ArgSelf(o[0], self, ty, fn, type);
+    }
+    return UnpackNamed(args, fn, n, o) && ArgSelf(o[0], self, ty, fn, type);
+}
+
 PyObject *WrapPointer(void *p, swig_type_info *ty, int flags) {
     if (!p) return NoneResult();
+    swig_class_data *cdata = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
+    if (cdata && !(flags & (POINTER_OWN | POINTER_NO_SHADOW)))
+        if (PyObject *inst = NewBorrowedShadow(cdata, p, ty)) return inst;
     PyObject *robj = NewSwigObject(p, ty, flags & POINTER_OWN);
     if (!robj) return nullptr;
     swig_class_data *data = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;

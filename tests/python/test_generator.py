@@ -81,6 +81,95 @@ class ShadowClasses(unittest.TestCase):
         self.assertEqual(sq.GetSide(), "instance attribute")
 
 
+class ThisAttribute(unittest.TestCase):
+    """"this" as scripts use it: replaced, removed, copied, set by a
+    subclass's own constructor, next to the instance's own attributes."""
+
+    def test_replacing_this_redirects_every_call(self):
+        a, b = gf.Square(2, "a"), gf.Square(5, "b")
+        a.this = b.this
+        self.assertEqual((a.GetSide(), G.Square_GetSide(a), a.Describe()), (5, 5, "b 5"))
+        a.this = G.new_Square(7)
+        self.assertEqual((a.GetSide(), a.thisown), (7, True))
+
+    def test_removed_this_refuses_calls(self):
+        sq = gf.Square(3)
+        del sq.this
+        with self.assertRaises(TypeError) as cm:
+            sq.GetSide()
+        self.assertEqual(str(cm.exception), "in method 'Square_GetSide', argument 1 of type 'Fx::Square const *'")
+        with self.assertRaises(AttributeError):
+            sq.this
+        with self.assertRaises(AttributeError):
+            del sq.this
+        # "this" put into the instance dictionary by hand is still found.
+        sq.__dict__["this"] = G.new_Square(4)
+        self.assertEqual(sq.GetSide(), 4)
+
+    def test_copy_shares_the_library_object_and_copies_own_attributes(self):
+        import copy
+        sq = gf.Square(6, "six")
+        sq.note = ["mine"]
+        for dup in (copy.copy(sq), copy.copy(gf.Square.Largest())):
+            self.assertIsInstance(dup, gf.Square)
+        dup = copy.copy(sq)
+        self.assertIs(dup.this, sq.this)
+        self.assertIs(dup.note, sq.note)
+        self.assertEqual(dup.Describe(), "six 6")
+        bare = copy.copy(gf.Square.__new__(gf.Square))
+        self.assertRaises(AttributeError, getattr, bare, "this")
+        # The library object itself cannot be pickled, in any protocol.
+        import cPickle
+        import pickle
+        for dumps in (pickle.dumps, cPickle.dumps):
+            for protocol in (0, 2):
+                with self.assertRaises(TypeError) as cm:
+                    dumps(sq, protocol)
+                self.assertEqual(str(cm.exception), "can't pickle PySwigObject objects")
+
+    def test_subclass_constructor_and_slots(self):
+        class Sized(gf.Square):
+            __slots__ = ("extra",)
+
+            def __init__(self, side):
+                self.this = G.new_Square(side)
+                self.extra = side * 2
+
+        s = Sized(4)
+        self.assertEqual((s.GetSide(), s.extra, s.thisown), (4, 8, True))
+
+    def test_borrowed_results_before_and_after_this_is_read(self):
+        for read_first in (False, True):
+            sq = gf.Square(3, "three")
+            big, piece = gf.Square.Largest(), sq.Pieces()[0]
+            if read_first:
+                self.assertIs(big.this, big.this)
+            self.assertEqual((big.GetSide(), G.Named_GetName(big), G.Shape_Describe(big)),
+                             (1000, "largest", "largest 1000"))
+            self.assertEqual(big.Pick(piece), "shape:three 3")
+            with self.assertRaises(TypeError) as cm:
+                G.Polygon_GetSides(piece)
+            self.assertEqual(str(cm.exception), "in method 'Polygon_GetSides', argument 1 of type 'Fx::Polygon *'")
+            # Not Python's to destroy, whether or not "this" was made.
+            self.assertRaises(ValueError, G.delete_Square, big)
+            self.assertEqual(big.GetSide(), 1000)
+            self.assertFalse(big.thisown)
+            self.assertIn("proxy of <Swig Object of type 'Fx::Square *'", repr(big))
+            del big.this
+            self.assertRaises(TypeError, big.GetSide)
+
+    def test_instances_are_collected_through_cycles(self):
+        import gc
+        import weakref
+        through_dict, through_this = gf.Square(8), gf.Square.__new__(gf.Square)
+        through_dict.me = through_dict
+        through_this.this = [through_this]
+        refs = [weakref.ref(through_dict), weakref.ref(through_this)]
+        del through_dict, through_this
+        gc.collect()
+        self.assertEqual([r() for r in refs], [None, None])
+
+
 class VirtualBases(unittest.TestCase):
     def test_derived_object_accepted_by_every_base_method(self):
         sq = gf.Square(7, "seven")
