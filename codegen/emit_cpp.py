@@ -213,8 +213,10 @@ class CppEmitter:
             expr = 'qr::FromCharArray(%s, %d)' % (f, t.size)
         elif g.kind == 'keep':
             # A pointer into the parent record: the result keeps it alive.
-            expr = 'qr::WrapPointerKeep((void *)%s%s, %s, o[0])' % ('' if g.cxx == 'array' else '&', f,
-                                                                 self.ref(chunk, g.desc))
+            if g.cxx == 'array':
+                expr = 'qr::WrapArray((void *)%s, %s, o[0], %d)' % (f, self.ref(chunk, g.desc), t.size)
+            else:
+                expr = 'qr::WrapPointerKeep((void *)&%s, %s, o[0])' % (f, self.ref(chunk, g.desc))
         else:
             expr = self.result_expr(chunk, g, f)
         return ('PyObject *%s(PyObject *, PyObject *args) {\n'
@@ -233,11 +235,11 @@ class CppEmitter:
                     '  if (self) memcpy(%s, v, %d);\n' % (t.size, t.size, spelled, f, t.size))
         elif t.kind == 'array':
             ety = t.inner.unconst().cxx()
-            conv = ('  %s *v; if (!qr::ArgPtr(o[1], (void **)&v, %s, F, 2, %s)) return 0;\n'
+            conv = ('  %s *v; if (!qr::ArgArray(o[1], (void **)&v, %s, %d, F, 2, %s)) return 0;\n'
                     '  if (!v) return qr::NullVarError(%s, %s);\n'
                     '  if (self) for (size_t i = 0; i < %d; ++i) %s[i] = v[i];\n'
-                    % (ety, self.ref(chunk, w.value_desc), cstr(t.inner.spell() + ' *'), cstr(w.field_name),
-                       spelled, t.size, f))
+                    % (ety, self.ref(chunk, w.value_desc), t.size, cstr(t.inner.spell() + ' *'),
+                       cstr(w.field_name), spelled, t.size, f))
         elif w.value_desc is not None:
             conv = ('  %s *v; if (!qr::ArgPtr(o[1], (void **)&v, %s, F, 2, %s)) return 0;\n'
                     '  if (!v) return qr::NullRefError(F, 2, %s);\n'

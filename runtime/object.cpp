@@ -398,6 +398,7 @@ PyObject *NewSwigObject(void *p, swig_type_info *ty, int own) {
     s->dead = 0;
     s->standin = 0;
     s->keep = nullptr;
+    s->extent = 0;
     return reinterpret_cast<PyObject *>(s);
 }
 

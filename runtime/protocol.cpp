@@ -109,6 +109,16 @@ bool ArgPtr(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int a
     return IsOk(r) || Fail(r, fn, argn, type);
 }
 
+bool ArgArray(PyObject *obj, void **out, swig_type_info *ty, Py_ssize_t n, const char *fn, int argn, const char *type) {
+    if (!ArgPtr(obj, out, ty, fn, argn, type)) return false;
+    if (!*out) return true;
+    PySwigObject *s = GetThisObject(obj);
+    if (!s || !detail::IsFamilyObject(s) || s->extent >= n) return true;
+    PyErr_Format(PyExc_ValueError, "in method '%s', argument %d of type '%s' points at fewer than %d elements", fn,
+                 argn, type, (int)n);
+    return false;
+}
+
 bool ArgRef(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type) {
     if (!ArgPtr(obj, out, ty, fn, argn, type)) return false;
     if (*out) return true;

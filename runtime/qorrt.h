@@ -76,6 +76,9 @@ struct PySwigObject {
     // borrowed pointers into another object's storage (a record field, a
     // reference result). Null for most objects.
     PyObject *keep;
+    // Also ours only: how many elements are known to start at ptr (an array
+    // field's getter sets it); 0 when only the one the pointer names is.
+    Py_ssize_t extent;
 };
 
 struct PySwigPacked {
@@ -154,6 +157,9 @@ PyObject *DisownOnSuccess(PyObject *result, PyObject *obj, swig_type_info *ty);
 // A borrowed pointer into parent's storage: wrapped without ownership, and
 // the wrapped object keeps parent alive so the pointer cannot dangle.
 PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent);
+// The first of an array field's n elements, kept like WrapPointerKeep; the
+// result is known to start n elements.
+PyObject *WrapArray(void *p, swig_type_info *ty, PyObject *parent, Py_ssize_t n);
 
 // ---- Wrapped-pointer and packed objects ----------------------------------
 PyTypeObject *PySwigObject_Type();
@@ -262,6 +268,10 @@ PyObject *OverloadError(const char *fn, const char *const *prototypes);
 //   ArgRef:  T& / T const & / T by value (null raises invalid null reference).
 bool ArgSelf(PyObject *obj, void **out, swig_type_info *ty, const char *fn, const char *type);
 bool ArgPtr(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type, int flags = 0);
+// A pointer the call copies n elements from: one of this runtime's objects
+// must be known to start that many (an array field's getter gives such
+// pointers), else ValueError; a null pointer is left to the caller.
+bool ArgArray(PyObject *obj, void **out, swig_type_info *ty, Py_ssize_t n, const char *fn, int argn, const char *type);
 bool ArgRef(PyObject *obj, void **out, swig_type_info *ty, const char *fn, int argn, const char *type);
 
 bool ArgBool(PyObject *o, bool *v, const char *fn, int argn, const char *type);

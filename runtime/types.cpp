@@ -460,4 +460,11 @@ PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent) {
     return r;
 }
 
+PyObject *WrapArray(void *p, swig_type_info *ty, PyObject *parent, Py_ssize_t n) {
+    PyObject *r = WrapPointerKeep(p, ty, parent);
+    PySwigObject *s = r && r != Py_None ? GetThisObject(r) : nullptr;
+    if (s && detail::IsFamilyObject(s) && s->ptr == p) s->extent = n;
+    return r;
+}
+
 }  // namespace qr

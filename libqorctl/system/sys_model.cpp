@@ -59,7 +59,8 @@ struct SeedLevel {
     char const *name;
     int level;
 };
-SeedLevel const kLevels[] = {{"Default", 3}, {"Storage", 3}, {"Net", 3}, {"Kernel", 3}, {"HostAgent", 4}, {"Syslog", 2}};
+SeedLevel const kLevels[] = {{"Default", 3}, {"Storage", 3},   {"Net", 3},
+                             {"Kernel", 3},  {"HostAgent", 4}, {"Syslog", 2}};
 
 struct SeedRuleset {
     char const *id;

@@ -151,6 +151,12 @@ class Bindings(unittest.TestCase):
             stats.params = None
         self.assertEqual(str(e.exception), "invalid null reference in variable 'params' of type "
                          "'HostCtl::Storage::SmartStat [HostCtl::Storage::SMART_STAT_MAX_PARAM]'")
+        # A single record is not an array of 13: refused, nothing read past it.
+        with self.assertRaises(ValueError) as e:
+            copy.params = qorctl.SmartStat()
+        self.assertEqual(str(e.exception), "in method 'SmartStats_params_set', argument 2 of type "
+                         "'HostCtl::Storage::SmartStat *' points at fewer than 13 elements")
+        self.assertEqual(copy.params.value, 12345)
         with self.assertRaises(qorctl.HostCtlException) as e:
             root().GetDeviceByName(FC_DISK).GetSmartStats()
         self.assertIn("no SMART data", str(e.exception))
