@@ -104,7 +104,8 @@ def main():
         command = [sys.executable, os.path.join(SOURCE, "python", "qorctl_cli.py")]
     sys.stdout.flush()
     for args in (["options", "get", OPTION, "--value"], ["reboot"],
-                 ["options", "get", OPTION, "--value"], ["show"]):
+                 ["options", "get", OPTION, "--value"], ["show"], ["network"], ["storage", "show"],
+                 ["resources"], ["hardware"], ["system", "time", "get"]):
         print "$ qorctl --config %s %s" % (CONFIG, " ".join(args))
         sys.stdout.flush()
         status = subprocess.call(command + ["--config", CONFIG] + args)
