@@ -45,6 +45,13 @@ class ShadowClasses(unittest.TestCase):
         self.assertEqual(out, "swig/python detected a memory leak of type 'Fx::Square *', "
                               "no destructor found.\ndone\n")
 
+    def test_import_leaves_the_collector_as_it_found_it(self):
+        import sys
+        for before in ("enable", "disable"):
+            code = "import gc\ngc.%s()\nimport genfixture\nprint gc.isenabled()\n" % before
+            out = subprocess.check_output([sys.executable, "-c", code])
+            self.assertEqual(out, "%s\n" % (before == "enable"))
+
     def test_abstract_class_has_no_constructor(self):
         self.assertFalse(hasattr(G, "new_Shape"))
         self.assertRaises(AttributeError, gf.Shape)
