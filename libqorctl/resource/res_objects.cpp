@@ -260,6 +260,18 @@ void ReadWith(GroupCell *cell, F f) {
     }
 }
 
+// A record handed out by reference: made from the group's committed state
+// by make(txn, group), kept in the cell's slot until the next call.
+template <class T, class F>
+T &Refill(GroupCell *cell, T GroupCell::*slot, F make) {
+    ReadWith(cell, [&](Store::Txn &txn, Group const &g) {
+        T value = make(txn, g);
+        std::lock_guard<std::mutex> lock(cell->mutex);
+        cell->*slot = value;
+    });
+    return cell->*slot;
+}
+
 // Changes the group in one write transaction: change(txn, group) edits it
 // (or refuses by throwing); it is then checked and written.
 template <class F>
@@ -592,21 +604,15 @@ void ResourceGroupImpl::SetCpuMemoryAllocation(CpuResourceAllocation &cpu, Memor
 }
 
 MemoryStats &ResourceGroupImpl::GetMemoryStats() {
-    ReadWith(cell_, [&](Store::Txn &txn, Group const &g) {
-        MemoryStats s = ResStats::GroupMemoryStats(VmsBelow(txn, g), g, RM::BootTime(txn), RM::Now());
-        std::lock_guard<std::mutex> lock(cell_->mutex);
-        cell_->memoryStats = s;
+    return Refill(cell_, &GroupCell::memoryStats, [&](Store::Txn &txn, Group const &g) {
+        return ResStats::GroupMemoryStats(VmsBelow(txn, g), g, RM::BootTime(txn), RM::Now());
     });
-    return cell_->memoryStats;
 }
 
 CpuStats &ResourceGroupImpl::GetCpuStats() {
-    ReadWith(cell_, [&](Store::Txn &txn, Group const &g) {
-        CpuStats s = ResStats::GroupCpuStats(VmsBelow(txn, g), g, RM::BootTime(txn), RM::Now());
-        std::lock_guard<std::mutex> lock(cell_->mutex);
-        cell_->cpuStats = s;
+    return Refill(cell_, &GroupCell::cpuStats, [&](Store::Txn &txn, Group const &g) {
+        return ResStats::GroupCpuStats(VmsBelow(txn, g), g, RM::BootTime(txn), RM::Now());
     });
-    return cell_->cpuStats;
 }
 
 namespace {
@@ -649,13 +655,10 @@ Group VmOfVcpu(Store::Txn &txn, Group const &g, uint32 vcpuId, std::string const
 }  // namespace
 
 CpuTimes &ResourceGroupImpl::GetCpuTimes(uint32 vcpuId) {
-    ReadWith(cell_, [&](Store::Txn &txn, Group const &g) {
+    return Refill(cell_, &GroupCell::cpuTimes, [&](Store::Txn &txn, Group const &g) {
         Group vm = VmOfVcpu(txn, g, vcpuId, RM::PathOf(txn, g));
-        CpuTimes t = ResStats::VcpuTimes(vm, RM::BootTime(txn), RM::Now());
-        std::lock_guard<std::mutex> lock(cell_->mutex);
-        cell_->cpuTimes = t;
+        return ResStats::VcpuTimes(vm, RM::BootTime(txn), RM::Now());
     });
-    return cell_->cpuTimes;
 }
 
 VcpuStats &ResourceGroupImpl::GetVcpuStats(uint32 vcpuId) {
@@ -892,25 +895,19 @@ VMSwapInfo &ResourceLeafImpl::GetSwapInfo() {
 }
 
 MemoryClientStats &ResourceLeafImpl::GetMemoryClientStats() {
-    ReadWith(cell_, [&](Store::Txn &txn, Group const &g) {
-        MemoryClientStats m = ResStats::ClientStats(g, RM::BootTime(txn), RM::Now());
-        std::lock_guard<std::mutex> lock(cell_->mutex);
-        cell_->clientStats = m;
+    return Refill(cell_, &GroupCell::clientStats, [&](Store::Txn &txn, Group const &g) {
+        return ResStats::ClientStats(g, RM::BootTime(txn), RM::Now());
     });
-    return cell_->clientStats;
 }
 
 MemoryClientStats &ResourceLeafImpl::GetMemoryClientStats(uint64 worldId) {
-    ReadWith(cell_, [&](Store::Txn &txn, Group const &g) {
+    return Refill(cell_, &GroupCell::worldStats, [&](Store::Txn &txn, Group const &g) {
         if (worldId < g.world || worldId > g.world + g.vcpus)
             RM::Refuse("World " + std::to_string(worldId) + " is not a world of virtual machine " + g.displayName +
                            " (" + std::to_string(g.world) + " to " + std::to_string(g.world + g.vcpus) + ")",
                        std::to_string(worldId));
-        MemoryClientStats m = ResStats::ClientStats(g, RM::BootTime(txn), RM::Now());
-        std::lock_guard<std::mutex> lock(cell_->mutex);
-        cell_->worldStats = m;
+        return ResStats::ClientStats(g, RM::BootTime(txn), RM::Now());
     });
-    return cell_->worldStats;
 }
 
 uint32 ResourceLeafImpl::GetNumVcpus() { return cell_->Get().vcpus; }
