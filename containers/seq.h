@@ -288,9 +288,16 @@ PyObject *SeqOut(const C &c, swig_type_info *ety) {
     }
     PyObject *t = PyTuple_New((Py_ssize_t)c.size());
     if (!t) return nullptr;
+    // Borrowed pointers of one descriptor: how their objects are made is
+    // decided once for the whole result.
+    BorrowedRun run(std::is_pointer<typename C::value_type>::value && c.size() ? ety : nullptr);
     Py_ssize_t i = 0;
     for (typename C::const_iterator it = c.begin(); it != c.end(); ++it, ++i) {
-        PyObject *e = ElemOut(*it, ety);
+        PyObject *e;
+        if constexpr (std::is_pointer<typename C::value_type>::value)
+            e = run.Wrap((void *)*it);
+        else
+            e = ElemOut(*it, ety);
         if (!e) {
             Py_DECREF(t);
             return nullptr;

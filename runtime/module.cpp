@@ -273,6 +273,7 @@ PyObject *SwigRegister(PyObject *args, swig_type_info *ty) {
     if (!PyArg_ParseTuple(args, "O:swigregister", &cls)) return nullptr;
     RegisterClass(ty, cls);
     detail::BindMethods(cls);
+    detail::UseQuickDealloc(cls);
     return NoneResult();
 }
 

@@ -154,6 +154,21 @@ PyObject *WrapPointer(void *p, swig_type_info *ty, int flags);
 // result is made, obj stops owning the object (POINTER_DISOWN); when the call
 // failed (null result), obj keeps what it had. Returns result.
 PyObject *DisownOnSuccess(PyObject *result, PyObject *obj, swig_type_info *ty);
+// Wraps a run of borrowed pointers of one descriptor (the elements of a
+// container result), deciding once for the run how its objects are made:
+// each Wrap(p) is what WrapPointer(p, ty, 0) gives.
+class BorrowedRun {
+public:
+    explicit BorrowedRun(swig_type_info *ty);
+    ~BorrowedRun();
+    BorrowedRun(const BorrowedRun &) = delete;
+    BorrowedRun &operator=(const BorrowedRun &) = delete;
+    PyObject *Wrap(void *p);
+
+private:
+    swig_type_info *ty_;
+    PyTypeObject *cls_;  // a class made with its plain allocation, or null
+};
 // A borrowed pointer into parent's storage: wrapped without ownership, and
 // the wrapped object keeps parent alive so the pointer cannot dangle.
 PyObject *WrapPointerKeep(void *p, swig_type_info *ty, PyObject *parent);

@@ -49,6 +49,10 @@ struct BaseObject {
 // The deferred "this" of an instance of the root type made now, or the one
 // it has (borrowed; null: none, or no memory with the exception set).
 PyObject *BaseThis(BaseObject *b);
+// Gives a registered class the runtime's deallocator when its instances
+// have the layout that one knows (the root type's, a dictionary and a
+// weak-reference list); other classes keep the interpreter's.
+void UseQuickDealloc(PyObject *cls);
 // Whether t derives from the root type, decided by walking its bases.
 bool DerivesFromBase(PyTypeObject *t);
 // The class DerivesFromBase found last, known by its address and version

@@ -443,6 +443,31 @@ PyObject *WrapPointer(void *p, swig_type_info *ty, int flags) {
     return robj;
 }
 
+BorrowedRun::BorrowedRun(swig_type_info *ty) : ty_(ty), cls_(nullptr) {
+    swig_class_data *data = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
+    if (!data || !data->newraw) return;
+    PyTypeObject *cls = nullptr;
+    bool base = false;
+    // What NewBorrowedShadow does per result when the class's __new__ is the
+    // root type's plain one: allocate, then fill the deferred pointer.
+    if (BuiltinNew(data, &cls, &base) == PyType_GenericNew && base) {
+        Py_INCREF(cls);
+        cls_ = cls;
+    }
+}
+
+BorrowedRun::~BorrowedRun() { Py_XDECREF(cls_); }
+
+PyObject *BorrowedRun::Wrap(void *p) {
+    if (!cls_ || !p) return WrapPointer(p, ty_, 0);
+    PyObject *inst = cls_->tp_alloc(cls_, 0);
+    if (!inst) return nullptr;
+    detail::BaseObject *b = reinterpret_cast<detail::BaseObject *>(inst);
+    b->later_ptr = p;
+    b->later_ty = ty_;
+    return inst;
+}
+
 PyObject *DisownOnSuccess(PyObject *result, PyObject *obj, swig_type_info *ty) {
     if (result) SWIG_Python_ConvertPtrAndOwn(obj, nullptr, ty, POINTER_DISOWN);
     return result;

@@ -177,6 +177,88 @@ class ThisAttribute(unittest.TestCase):
         self.assertEqual([r() for r in refs], [None, None])
 
 
+class Release(unittest.TestCase):
+    """Freeing instances of the registered classes, whose deallocator is the
+    runtime's own: what an instance holds goes with it, finalizers and weak
+    references behave as for any class, and classes derived in Python mix
+    with them."""
+
+    def test_an_instance_releases_what_it_holds(self):
+        import weakref
+
+        class Held(object):
+            pass
+
+        for make in (lambda: gf.Square(2), gf.Square.Largest, lambda: gf.Square(3).Pieces()[0],
+                     lambda: gf.Square.__new__(gf.Square)):
+            obj, held, called = make(), Held(), []
+            obj.note = held
+            refs = weakref.ref(obj, called.append), weakref.ref(held)
+            del obj, held
+            self.assertEqual([r() for r in refs] + [len(called)], [None, None, 1])
+
+    def test_finalizer_given_to_a_registered_class(self):
+        seen, kept = [], []
+        try:
+            gf.Square.__del__ = lambda self: seen.append(self.GetSide())
+            sq = gf.Square(5)
+            del sq
+            gf.Square.__del__ = lambda self: kept.append(self)
+            sq = gf.Square(6)
+            del sq
+        finally:
+            del gf.Square.__del__
+        self.assertEqual(seen, [5])
+        # Brought back by its finalizer: still whole.
+        self.assertEqual((kept[0].GetSide(), kept[0].thisown), (6, True))
+
+    def test_classes_derived_in_python(self):
+        import weakref
+        seen = []
+
+        class Noted(gf.Square):
+            __slots__ = ("extra",)
+
+            def __del__(self):
+                seen.append(self.extra is not None)
+
+        class Plain(gf.Square):
+            def Twice(self):
+                return 2 * self.GetSide()
+
+        class Held(object):
+            pass
+
+        n, extra, own = Noted(2), Held(), Held()
+        n.extra, n.own = extra, own
+        refs = list(map(weakref.ref, (n, extra, own)))
+        del n, extra, own
+        self.assertEqual([r() for r in refs] + [len(seen)], [None, None, None, 1])
+        self.assertEqual(seen, [True])
+        # An object changes between a registered class and one derived from
+        # it without slots, both ways; a class with slots differs in layout.
+        sq = gf.Square(4)
+        sq.__class__ = Plain
+        self.assertEqual((sq.Twice(), type(sq)), (8, Plain))
+        sq.__class__ = gf.Square
+        self.assertRaises(AttributeError, getattr, sq, "Twice")
+        with self.assertRaises(TypeError):
+            sq.__class__ = Noted
+        p = Plain(3)
+        p.__class__ = gf.Square
+        self.assertEqual(p.GetSide(), 3)
+        self.assertIs(p.__class__, gf.Square)
+
+    def test_a_long_chain_is_freed_without_deep_recursion(self):
+        head = None
+        for _ in range(200000):
+            sq = gf.Square.__new__(gf.Square)
+            sq.next, head = head, sq
+        del sq
+        head = None
+        self.assertIsNone(head)
+
+
 class VirtualBases(unittest.TestCase):
     def test_derived_object_accepted_by_every_base_method(self):
         sq = gf.Square(7, "seven")
