@@ -207,6 +207,7 @@ class ShadowClass:
     fields: List[ShadowField] = field(default_factory=list)
     docs: List[str] = field(default_factory=list)
     iterator: bool = False
+    desc: str = ''               # mangled name of the class's pointer descriptor
 
 
 @dataclass
@@ -562,7 +563,8 @@ class Planner:
         self.uses(chunk, CType('record', cls.qname))
         info = ShadowClass(cls.name, cls.qname, [b.split('::')[-1] for b in cls.relations
                                                  if b in self.model.by_qname],
-                           self.is_exception(cls), iterator=cls.qname == 'swig::PySwigIterator')
+                           self.is_exception(cls), iterator=cls.qname == 'swig::PySwigIterator',
+                           desc=class_desc.mangled)
         # Constructors (an implicit default constructor when none is declared).
         if not cls.abstract:
             ctors = list(cls.ctors)
@@ -671,7 +673,7 @@ class Planner:
                              container_desc, element_desc, iterator_desc, allocator_desc, compare)
         self.containers.append(plan)
         info = ShadowClass(cont.name, cont.qname, [], False, container=True, new='new_' + cont.name,
-                           delete='delete_' + cont.name)
+                           delete='delete_' + cont.name, desc=container_desc.mangled)
         for slot, name in zip(slots + [ContainerSlot('new', 'new_')], names):
             self.wrappers.append(Wrapper(name, 'qw_' + name, cont.qname, cont.header, 'container-slot',
                                          container=plan, slot_function=slot.function))

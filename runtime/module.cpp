@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 namespace qr {
 
@@ -32,16 +33,20 @@ void Teardown(void *p) {
         Py_CLEAR(d->newargs);
         Py_CLEAR(d->destroy);
     }
+    Py_CLEAR(detail::g_resolver);
     detail::ReleaseThisKey();
 }
 
+// The runtime module is only ever made by a module of the family
+// (CreateRuntimeModule), so it is looked for in sys.modules alone: an import
+// would search every directory of sys.path for a file of that name first.
 swig_module_record *RingHead() {
     if (!g_head) {
-        void *p = PyCObject_Import(const_cast<char *>(kRuntimeModule), const_cast<char *>(kRuntimePointer));
-        if (PyErr_Occurred()) {
-            PyErr_Clear();
-            p = nullptr;
-        }
+        PyObject *m = PyDict_GetItemString(PyImport_GetModuleDict(), kRuntimeModule);
+        PyObject *c = m && PyModule_Check(m) ? PyObject_GetAttrString(m, kRuntimePointer) : nullptr;
+        void *p = c && PyCObject_Check(c) ? PyCObject_AsVoidPtr(c) : nullptr;
+        Py_XDECREF(c);
+        PyErr_Clear();
         g_head = static_cast<swig_module_record *>(p);
     }
     return g_head;
@@ -165,9 +170,9 @@ void FreeClassData(swig_class_data *d) {
 }
 
 // Pauses the cyclic collector while it lives, unless it was off already.
-// Making a module's functions allocates thousands of tracked objects that
-// form no cycles, and the collector would otherwise walk the growing module
-// dictionary every few hundred of them.
+// Making a module's functions allocates thousands of objects, and the
+// collector would otherwise walk the growing module dictionary every few
+// hundred of them.
 class CollectorPause {
 public:
     CollectorPause() : gc_(PyImport_ImportModule("gc")), paused_(false) {
@@ -200,17 +205,98 @@ private:
     bool paused_;
 };
 
+// Descriptors the resolver was asked about since it was set.
+std::unordered_set<const swig_type_info *> &Asked() {
+    static std::unordered_set<const swig_type_info *> asked;
+    return asked;
+}
+
+// Asks the resolver once about ty; false when it was asked before.
+bool Ask(swig_type_info *ty, bool quiet) {
+    if (!Asked().insert(ty).second) return false;
+    PyObject *resolver = detail::g_resolver;
+    Py_INCREF(resolver);  // it may set another
+    PyObject *et, *ev, *etb;
+    PyErr_Fetch(&et, &ev, &etb);
+    PyObject *r = PyObject_CallFunction(resolver, const_cast<char *>("s"), ty->name);
+    if (!r) {
+        if (quiet)
+            PyErr_Clear();
+        else
+            PyErr_WriteUnraisable(resolver);
+    }
+    Py_XDECREF(r);
+    Py_DECREF(resolver);
+    PyErr_Restore(et, ev, etb);
+    return true;
+}
+
+// _resolver(callable or None): sets the shadow module's resolver. The
+// classes registered so far are asked for again, so a reloaded shadow
+// module makes the ones scripts were using.
+PyObject *SetResolver(PyObject *, PyObject *resolver) {
+    if (resolver != Py_None && !PyCallable_Check(resolver)) {
+        PyErr_SetString(PyExc_TypeError, "the resolver must be callable or None");
+        return nullptr;
+    }
+    Py_XINCREF(resolver == Py_None ? nullptr : resolver);
+    Py_XSETREF(detail::g_resolver, resolver == Py_None ? nullptr : resolver);
+    Asked().clear();
+    swig_module_record *own = OwnRecord();
+    for (size_t i = 0; detail::g_resolver && own && own->types && i < own->size; ++i) {
+        swig_type_info *ty = own->types[i];
+        if (ty && ty->owndata && ty->clientdata) Ask(ty, false);
+    }
+    return NoneResult();
+}
+
+PyMethodDef g_resolver_def = {"_resolver", SetResolver, METH_O,
+                              "_resolver(callable or None): how the runtime finds the class of a descriptor"};
+
 }  // namespace
+
+namespace detail {
+
+PyObject *g_resolver = nullptr;
+
+swig_class_data *ResolveClassData(swig_type_info *ty, bool quiet) {
+    if (Ask(ty, quiet) && ty->clientdata) return static_cast<swig_class_data *>(ty->clientdata);
+    // A typedef equivalent's class serves it too (registration attaches it).
+    for (swig_cast_entry *e = ty->cast; e && !ty->clientdata && g_resolver; e = e->next)
+        if (!e->converter && e->type && e->type != ty && !e->type->clientdata) Ask(e->type, quiet);
+    return static_cast<swig_class_data *>(ty->clientdata);
+}
+
+}  // namespace detail
+
+// The module's functions, as Py_InitModule4 makes them but for their names'
+// interning.
+bool AddFunctions(PyObject *dict, PyMethodDef *methods) {
+    CollectorPause pause;
+    PyObject *modname = PyDict_GetItemString(dict, "__name__");
+    if (!modname) return false;
+    for (PyMethodDef *ml = methods; ml && ml->ml_name; ++ml) {
+        PyObject *f = PyCFunction_NewEx(ml, nullptr, modname);
+        if (!f) return false;
+        // Not interned: a lookup by an interned name compares the text once
+        // the hashes match, and interning thousands of names costs more than
+        // the lookups a script makes.
+        PyObject *key = PyString_FromString(ml->ml_name);
+        int r = key ? PyDict_SetItem(dict, key, f) : -1;
+        Py_XDECREF(key);
+        Py_DECREF(f);
+        if (r < 0) return false;
+    }
+    return true;
+}
 
 PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record, swig_const_entry *constants) {
     PatchDocs(methods, constants);
-    PyObject *m;
-    {
-        CollectorPause pause;
-        m = Py_InitModule4(name, methods, nullptr, nullptr, kApiVersion);
-    }
+    static PyMethodDef no_methods[] = {{nullptr, nullptr, 0, nullptr}};
+    PyObject *m = Py_InitModule4(name, no_methods, nullptr, nullptr, kApiVersion);
     if (!m) return nullptr;
     PyObject *dict = PyModule_GetDict(m);
+    if (!AddFunctions(dict, methods)) return nullptr;
     detail::SetOwnRecord(record);
     JoinRing(record);
     InstallPointerConstants(dict, constants);
@@ -224,6 +310,9 @@ PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record 
     if (PyType_Ready(base) < 0) return nullptr;
     Py_INCREF(base);
     if (PyModule_AddObject(m, "_base", reinterpret_cast<PyObject *>(base)) < 0) return nullptr;
+    // ... and tells the runtime how to find a class it has not made yet.
+    PyObject *resolver = PyCFunction_NewEx(&g_resolver_def, nullptr, nullptr);
+    if (!resolver || PyModule_AddObject(m, "_resolver", resolver) < 0) return nullptr;
     return dict;
 }
 

@@ -117,7 +117,7 @@ Deleter FindDeleter(const swig_type_info *ty) {
 void obj_dealloc(PyObject *v) {
     PySwigObject *s = Self(v);
     if (s->own == 1 && !s->dead) {
-        swig_class_data *data = s->ty ? static_cast<swig_class_data *>(s->ty->clientdata) : nullptr;
+        swig_class_data *data = detail::ClassData(s->ty, true);
         Deleter deleter = nullptr;
         if (data && data->destroy) {
             if (!Destroy(v, data)) return;

@@ -205,7 +205,7 @@ bool CharPtrArg::Convert(PyObject *o, const char *fn, int argn, const char *type
 PyObject *RaiseLibraryException(void *copy, swig_type_info *ty) {
     PyObject *obj = WrapPointer(copy, ty, POINTER_OWN);
     if (!obj) return nullptr;
-    swig_class_data *data = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
+    swig_class_data *data = detail::ClassData(ty);
     PyErr_SetObject(data && data->klass ? data->klass : PyExc_RuntimeError, obj);
     Py_DECREF(obj);
     return nullptr;

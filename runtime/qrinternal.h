@@ -33,6 +33,19 @@ swig_type_info *StdStringType();  // "std::string *"
 PyTypeObject *MethodType();
 void BindMethods(PyObject *cls);
 
+// The class data of ty. A shadow module that makes its classes when first
+// needed leaves a resolver with the runtime: a descriptor without class data
+// is then asked about once (it, then its typedef equivalents), so a result
+// is an instance of its class whether or not a script named the class yet.
+// quiet: a failing resolver is not reported (a deallocation may ask).
+extern PyObject *g_resolver;
+swig_class_data *ResolveClassData(swig_type_info *ty, bool quiet);
+inline swig_class_data *ClassData(swig_type_info *ty, bool quiet = false) {
+    if (!ty) return nullptr;
+    if (ty->clientdata || !g_resolver) return static_cast<swig_class_data *>(ty->clientdata);
+    return ResolveClassData(ty, quiet);
+}
+
 // The root type of the shadow classes (readied by InitModule). Its instances
 // hold "this" in a slot of their own.
 PyTypeObject *BaseType();

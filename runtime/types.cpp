@@ -427,12 +427,12 @@ bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void
 
 PyObject *WrapPointer(void *p, swig_type_info *ty, int flags) {
     if (!p) return NoneResult();
-    swig_class_data *cdata = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
+    swig_class_data *cdata = detail::ClassData(ty);
     if (cdata && !(flags & (POINTER_OWN | POINTER_NO_SHADOW)))
         if (PyObject *inst = NewBorrowedShadow(cdata, p, ty)) return inst;
     PyObject *robj = NewSwigObject(p, ty, flags & POINTER_OWN);
     if (!robj) return nullptr;
-    swig_class_data *data = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
+    swig_class_data *data = detail::ClassData(ty);
     if (data && !(flags & POINTER_NO_SHADOW)) {
         if (PyObject *inst = NewShadow(data, robj)) {
             Py_DECREF(robj);
@@ -444,7 +444,7 @@ PyObject *WrapPointer(void *p, swig_type_info *ty, int flags) {
 }
 
 BorrowedRun::BorrowedRun(swig_type_info *ty) : ty_(ty), cls_(nullptr) {
-    swig_class_data *data = ty ? static_cast<swig_class_data *>(ty->clientdata) : nullptr;
+    swig_class_data *data = detail::ClassData(ty);
     if (!data || !data->newraw) return;
     PyTypeObject *cls = nullptr;
     bool base = false;

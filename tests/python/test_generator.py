@@ -52,6 +52,47 @@ class ShadowClasses(unittest.TestCase):
             out = subprocess.check_output([sys.executable, "-c", code])
             self.assertEqual(out, "%s\n" % (before == "enable"))
 
+    def test_classes_are_made_when_first_needed(self):
+        import sys
+        # Each line runs in a fresh interpreter; the classes it names or gets
+        # results of are made then, as the classes a script would see.
+        code = r"""
+import _genfixture as G
+early = G.Square_Make(2)          # owned, made before the shadow module
+import genfixture as gf
+import types
+made = lambda: sorted(k for k in types.ModuleType.__dict__["__dict__"].__get__(gf)
+                      if k in ("Square", "Polygon", "Shape", "Named", "Error", "Record"))
+print made()
+piece = gf.Square_Largest()       # a result of a class nobody named yet
+print type(piece).__name__, type(piece).__module__, made()
+try:
+    G.Square_SetSide(piece, 0)    # a library exception of an unnamed class
+except gf.Error as e:
+    print "Error", e.GetText()
+print "Record" in dir(gf), made()
+print hasattr(gf, "NoSuchClass"), sorted(vars(gf)) == sorted(dir(gf)), made()
+ns = {}
+exec "from genfixture import *" in ns
+print ns["Record"] is gf.Record, "_Object" in ns
+del early                         # deleted by its class's destroy function
+gf = reload(gf)
+print type(gf.Square_Largest()) is gf.Square, gf.Square is not type(piece)
+"""
+        out = subprocess.check_output([sys.executable, "-c", code], stderr=subprocess.STDOUT)
+        self.assertEqual(out.splitlines(), [
+            "[]",
+            "Square genfixture ['Named', 'Polygon', 'Shape', 'Square']",
+            "Error side must be positive",
+            "True ['Error', 'Named', 'Polygon', 'Shape', 'Square']",
+            "False True ['Error', 'Named', 'Polygon', 'Record', 'Shape', 'Square']",
+            "True False",
+            "True True",
+        ])
+        with self.assertRaises(AttributeError) as cm:
+            gf.NoSuchClass
+        self.assertEqual(str(cm.exception), "'module' object has no attribute 'NoSuchClass'")
+
     def test_abstract_class_has_no_constructor(self):
         self.assertFalse(hasattr(G, "new_Shape"))
         self.assertRaises(AttributeError, gf.Shape)
