@@ -205,15 +205,17 @@ private:
     bool paused_;
 };
 
-// Descriptors the resolver was asked about since it was set.
+// Descriptors the resolver has no class for (answered since it was set).
 std::unordered_set<const swig_type_info *> &Asked() {
     static std::unordered_set<const swig_type_info *> asked;
     return asked;
 }
 
-// Asks the resolver once about ty; false when it was asked before.
+// Asks the resolver about ty unless it answered before; false when it did.
+// A descriptor is marked only once answered: another thread asking while
+// the class is being made waits for it in the resolver.
 bool Ask(swig_type_info *ty, bool quiet) {
-    if (!Asked().insert(ty).second) return false;
+    if (Asked().count(ty)) return false;
     PyObject *resolver = detail::g_resolver;
     Py_INCREF(resolver);  // it may set another
     PyObject *et, *ev, *etb;
@@ -228,6 +230,7 @@ bool Ask(swig_type_info *ty, bool quiet) {
     Py_XDECREF(r);
     Py_DECREF(resolver);
     PyErr_Restore(et, ev, etb);
+    if (!ty->clientdata) Asked().insert(ty);
     return true;
 }
 

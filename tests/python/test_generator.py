@@ -93,6 +93,29 @@ print type(gf.Square_Largest()) is gf.Square, gf.Square is not type(piece)
             gf.NoSuchClass
         self.assertEqual(str(cm.exception), "'module' object has no attribute 'NoSuchClass'")
 
+    def test_threads_meeting_an_unmade_class_get_the_same_one(self):
+        import sys
+        code = r"""
+import sys, threading
+sys.setcheckinterval(1)
+import genfixture as gf
+names = ["Square", "Polygon", "Shape", "Named", "Record", "Error"]
+got, go = [], threading.Event()
+def work(i):
+    go.wait()
+    got.append((gf.Square_Largest(), [(n, getattr(gf, n)) for n in names[i % 3:]]))
+threads = [threading.Thread(target=work, args=(i,)) for i in range(16)]
+for t in threads:
+    t.start()
+go.set()
+for t in threads:
+    t.join()
+print len(got), all(type(r) is gf.Square and all(c is getattr(gf, n) for n, c in cs) for r, cs in got)
+"""
+        # Each run is a fresh interpreter; thread switches land differently.
+        for _ in range(6):
+            self.assertEqual(subprocess.check_output([sys.executable, "-c", code]), "16 True\n")
+
     def test_abstract_class_has_no_constructor(self):
         self.assertFalse(hasattr(G, "new_Shape"))
         self.assertRaises(AttributeError, gf.Shape)
