@@ -141,11 +141,11 @@ def _resolve(desc):
         _class(name)
 
 
-class _Module(_types.ModuleType):
+class _Module(%(ext)s._lazymodule):
     """This module: a class is made the first time it is asked for, by name or
     as the class of a result; everything else is made at import."""
 
-    def __getattr__(self, name):
+    def _attribute(self, name):
         cls = _class(name)
         if cls is None:
             raise AttributeError("'module' object has no attribute '%%s'" %% name)
