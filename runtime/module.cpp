@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 namespace qr {
 
@@ -294,8 +295,13 @@ PyObject *g_resolver = nullptr;
 swig_class_data *ResolveClassData(swig_type_info *ty, bool quiet) {
     if (Ask(ty, quiet) && ty->clientdata) return static_cast<swig_class_data *>(ty->clientdata);
     // A typedef equivalent's class serves it too (registration attaches it).
-    for (swig_cast_entry *e = ty->cast; e && !ty->clientdata && g_resolver; e = e->next)
-        if (!e->converter && e->type && e->type != ty && !e->type->clientdata) Ask(e->type, quiet);
+    // The candidates are taken first: while the resolver runs, another
+    // thread may reorder the cast list.
+    std::vector<swig_type_info *> aliases;
+    for (swig_cast_entry *e = ty->cast; e; e = e->next)
+        if (!e->converter && e->type && e->type != ty) aliases.push_back(e->type);
+    for (size_t i = 0; i < aliases.size() && !ty->clientdata && g_resolver; ++i)
+        if (!aliases[i]->clientdata) Ask(aliases[i], quiet);
     return static_cast<swig_class_data *>(ty->clientdata);
 }
 

@@ -287,6 +287,23 @@ class OwnedCopiesWithoutClass(unittest.TestCase):
         self.assertEqual(out, "done\n")
 
 
+class ElementClasses(unittest.TestCase):
+    def test_an_element_of_a_class_nobody_named_is_its_class(self):
+        import subprocess
+        import sys
+        # The element is read through the vector's value type, a descriptor
+        # of its own that only shares the class of the option it stands for.
+        code = ("import _qorctl as Q\n"
+                "branch = Q.AdvancedOptionBranch_GetBranches(Q.Host_GetAdvancedOptions(Q.HostFactory_GetHost()))[0]\n"
+                "v = Q.new_AdvancedOptionVector()\n"
+                "Q.AdvancedOptionVector_append(v, Q.AdvancedOptionBranch_GetOptions(branch)[0])\n"
+                "import qorctl\n"
+                "element = Q.AdvancedOptionVector___getitem__(v, 0)\n"
+                "print type(element) is qorctl.AdvancedOption, element.GetOptionName() != ''\n")
+        out = subprocess.check_output([sys.executable, "-c", code])
+        self.assertEqual(out, "True True\n")
+
+
 class Temporaries(unittest.TestCase):
     def test_sequence_arguments_leave_no_references_behind(self):
         import sys
