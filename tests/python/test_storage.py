@@ -5,6 +5,7 @@ processes (the tool in a child process on the same live state)."""
 import json
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -387,7 +388,7 @@ class AcrossProcesses(unittest.TestCase):
                  "s.UnclaimPaths('HPP')\n"
                  "s.GetDeviceByName('%s').Reserve()\n"
                  "s.RegisterModule('lab', 'LABMP', 'MP', '1', '')\n" % FC_DISK)
-        proc = subprocess.Popen(["/usr/bin/python2.7", "-c", child], stderr=subprocess.PIPE)
+        proc = subprocess.Popen([sys.executable, "-c", child], stderr=subprocess.PIPE)
         self.assertEqual((proc.wait(), proc.stderr.read()), (0, ""))
         self.assertIn("LABMP", root().GetPsaPluginNames())
         self.assertEqual(nvme.GetStatus(), Q.Lun_LUN_STATUS_ON)  # the snapshot until a rescan
