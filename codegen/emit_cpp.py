@@ -362,8 +362,8 @@ class CppEmitter:
             if v.readonly:
                 s = readonly
             else:
-                s = ('int qv_set_%s(PyObject *value) { char *p; if (!qr::VarCString(value, &p, %s, %s)) '
-                     'return 1;\n  %s = p; return 0; }\n' % (name, cstr(v.qname), cstr(v.spelled), v.qname))
+                s = ('int qv_set_%s(PyObject *value) {\n  return qr::VarCString(value, (char const **)&%s, %s, %s) '
+                     '? 0 : 1;\n}\n' % (name, v.qname, cstr(v.qname), cstr(v.spelled)))
         else:
             g = getter % self.result_expr('', v.result, v.qname)
             s = readonly

@@ -1,10 +1,11 @@
 #include "varsetters.h"
 
 #include <cstring>
+#include <map>
 
 namespace qr {
 
-bool VarCString(PyObject *value, char **out, const char *qname, const char *type) {
+bool VarCString(PyObject *value, char const **var, const char *qname, const char *type) {
     char *p = nullptr;
     size_t size = 0;
     int r = ToCharBuffer(value, &p, &size, true);
@@ -18,7 +19,15 @@ bool VarCString(PyObject *value, char **out, const char *qname, const char *type
         std::memcpy(copy, p, size ? size : 1);
         p = copy;
     }
-    *out = p;
+    // The copy this setter stored last in each variable. It is freed when
+    // it is replaced, unless the library has put a value of its own there
+    // since (its own values are never ours to free).
+    static std::map<char const **, char *> *stored = new std::map<char const **, char *>;
+    char *&mine = (*stored)[var];
+    char const *old = *var;
+    *var = p;
+    if (mine && old == mine) delete[] mine;
+    mine = p;
     return true;
 }
 

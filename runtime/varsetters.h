@@ -6,9 +6,11 @@
 
 namespace qr {
 
-// A writable C string: a str (copied) or a wrapped char pointer (copied;
-// None gives null). On failure raises "in variable '%s' of type '%s'".
-bool VarCString(PyObject *value, char **out, const char *qname, const char *type);
+// A writable C string: stores into *var a copy of a str or of a wrapped
+// char pointer's bytes (None stores null), freeing the copy a previous
+// assignment stored there. On failure raises "in variable '%s' of type
+// '%s'" and leaves *var as it was.
+bool VarCString(PyObject *value, char const **var, const char *qname, const char *type);
 // A writable record: value converted as a pointer to the record; failure
 // raises "in variable '%s' of type '%s'", null the invalid-null-reference
 // variable error.

@@ -70,6 +70,10 @@ Connection &Conn() {
 
 void AbandonInChild() {
     Connection &c = Conn();
+    // Kept, not lost: the parent's connection (which holds its statements)
+    // stays where this process can still see it, unused.
+    static std::vector<sqlite3 *> *abandoned = new std::vector<sqlite3 *>;
+    if (c.db && c.pid != ::getpid()) abandoned->push_back(c.db);
     c.db = nullptr;
     c.statements.clear();
     c.depth = 0;

@@ -294,13 +294,23 @@ TEST_F(LibStore, KilledInTheMiddleOfAChangeOrASaveLeavesAUsableHost) {
     Host()->SetConfigFile(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool saving = attempt == 1;
+        // The child says when its first change (and save) is done, so that
+        // it is killed amid later ones however slowly it runs (valgrind).
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
         if (pid == 0) {
+            close(ready[0]);
             for (uint32 i = 0;; ++i) {
                 IntOpt("/Net/TcpipHeapSize")->SetValue(i % 1000);
                 if (saving) Host()->SaveConfig();
+                if (i == 0) close(ready[1]);
             }
         }
+        close(ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 0);  // end of file: the first round is done
+        close(ready[0]);
         usleep(150 * 1000);
         kill(pid, SIGKILL);
         int status;

@@ -1,7 +1,11 @@
 // The global-variable link object and module constants.
 #include "test_runtime_support.h"
 
+#include "varsetters.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 using namespace rtest;
 
@@ -25,10 +29,30 @@ PyObject *GetRaises() {
     PyErr_SetString(PyExc_KeyError, "getter");
     return nullptr;
 }
+// A writable C string of the library, and how often the array holding one
+// watched copy has been freed.
+char const *g_note = "the library's own";
+void *g_watched = nullptr;
+int g_watched_frees = 0;
+
+PyObject *GetNote() { return qr::FromCString(g_note); }
+int SetNote(PyObject *v) { return qr::VarCString(v, &g_note, "ns::note", "char const *") ? 0 : 1; }
+
 int ReadOnlyMtu(PyObject *) { return qr::ReadOnlyVariable("Portset_DEF_MTU"); }
 int ReadOnlyCdp(PyObject *) { return qr::ReadOnlyArrayVariable("HostCtl::Network::CDP_STATUS", "std::string []"); }
 
 }  // namespace
+
+// Array allocations of this binary, so a test can see a copy freed.
+void *operator new[](std::size_t n) {
+    if (void *p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete[](void *p) noexcept {
+    if (p && p == g_watched) ++g_watched_frees;
+    std::free(p);
+}
+void operator delete[](void *p, std::size_t) noexcept { operator delete[](p); }
 
 using RuntimeVarLink = RuntimeTest;
 
@@ -107,4 +131,52 @@ TEST_F(RuntimeVarLink, OneCvarPerProcessAndConstants) {
     qr::InstallConstant(plain, "FAILED", nullptr);  // a failed creation installs nothing
     EXPECT_EQ(PyDict_Size(plain), 1);
     Py_DECREF(plain);
+}
+
+// Each assignment of a writable C string frees the copy the previous one
+// stored, never a value the library put there itself, and a refused value
+// changes nothing.
+TEST_F(RuntimeVarLink, CStringAssignmentFreesOnlyItsOwnCopy) {
+    PyObject *link = qr::NewGlobalVarLink();
+    qr::AddGlobalVariable(link, "note", GetNote, SetNote);
+    SetGlobal("cv", link);
+    char const *library_value = "set by the library";
+    struct Step {
+        const char *code;   // run in Python; null: the library stores library_value
+        const char *value;  // the variable's text afterwards (null: a null pointer)
+        bool freed;         // the copy watched before the step was freed
+        const char *error;
+    };
+    Step steps[] = {
+        {"cv.note = 'one'", "one", false, ""},  // replaces the library's initial value
+        {"cv.note = 'two'", "two", true, ""},
+        {"cv.note = 5", "two", false, "TypeError: in variable 'ns::note' of type 'char const *'"},
+        {"cv.note = None", nullptr, true, ""},
+        {"cv.note = 'three'", "three", false, ""},
+        {nullptr, "set by the library", false, ""},
+        {"cv.note = 'four'", "four", false, ""},  // "three" may still be the library's: kept
+        {"cv.note = 'five'", "five", true, ""},
+    };
+    char *taken = nullptr;  // the copy the library replaced, which it now owns
+    for (const Step &s : steps) {
+        std::string what = s.code ? s.code : "the library's own value";
+        g_watched = const_cast<char *>(g_note);
+        g_watched_frees = 0;
+        if (s.code) {
+            PyObject *res = PyRun_String(s.code, Py_single_input, PyModule_GetDict(PyImport_AddModule("__main__")),
+                                         PyModule_GetDict(PyImport_AddModule("__main__")));
+            Py_XDECREF(res);
+        } else {
+            taken = const_cast<char *>(g_note);
+            g_note = library_value;
+        }
+        EXPECT_EQ(TakeError(), s.error) << what;
+        if (s.value)
+            EXPECT_STREQ(g_note, s.value) << what;
+        else
+            EXPECT_EQ(g_note, nullptr) << what;
+        EXPECT_EQ(g_watched_frees, s.freed ? 1 : 0) << what;
+    }
+    g_watched = nullptr;
+    delete[] taken;
 }

@@ -36,7 +36,7 @@ def valgrind(logdir, tag):
     return ["valgrind", "--tool=memcheck", "--leak-check=full",
             "--show-leak-kinds=definite,indirect,possible",
             "--errors-for-leak-kinds=definite,indirect,possible",
-            "--suppressions=" + SUPP, "--num-callers=40",
+            "--suppressions=" + SUPP, "--num-callers=40", "--keep-debuginfo=yes",
             "--log-file=%s/%s.%%p.log" % (logdir, tag)]
 
 
