@@ -14,6 +14,23 @@ LAUNCHER = os.path.join(os.environ.get("QORCTL_BUILD") or os.path.dirname(
     os.path.dirname(os.path.abspath(qorctl.__file__))), "bin", "qorctl")
 
 
+def cli(*args, **env):
+    """Runs the tool on the test module's own host (its QORCTL_CONFIG), with
+    env added to the environment; (status, stdout, stderr)."""
+    proc = subprocess.Popen([LAUNCHER] + list(args), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=dict(os.environ, **env))
+    out, err = proc.communicate()
+    return proc.returncode, out, err
+
+
+def reboot():
+    """Boots the test module's host afresh from the built-in defaults."""
+    config = os.environ["QORCTL_CONFIG"]
+    if os.path.exists(config):
+        os.remove(config)
+    qorctl.HostImpl().Reboot()
+
+
 class CliCase(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="qorctl-cli-")

@@ -12,26 +12,16 @@ import unittest
 import _qorctl as Q
 import qorctl
 
-LAUNCHER = os.path.join(os.environ.get("QORCTL_BUILD") or os.path.dirname(
-    os.path.dirname(os.path.abspath(qorctl.__file__))), "bin", "qorctl")
+from cli_case import cli, reboot
+
 
 
 def hw():
     return qorctl.HostFactory.GetHost().GetHardwareInfo()
 
 
-def cli(*args, **env):
-    proc = subprocess.Popen([LAUNCHER] + list(args), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env=dict(os.environ, **env))
-    out, err = proc.communicate()
-    return proc.returncode, out, err
 
 
-def reboot():
-    config = os.environ["QORCTL_CONFIG"]
-    if os.path.exists(config):
-        os.remove(config)
-    qorctl.HostImpl().Reboot()
 
 
 class Bindings(unittest.TestCase):

@@ -12,6 +12,9 @@ import unittest
 import _qorctl as Q
 import qorctl
 
+import cli_case
+from cli_case import cli
+
 FC_DISK = "naa.600a098038303053453f463045727a6b"
 HALF_DEAD = "naa.60060160a1b2c3d4e5f6a7b8c9d0e1f2"
 LOCAL = "mpx.qhba0:C0:T0:L0"
@@ -20,20 +23,12 @@ SSD = "naa.5000c500a1b2c3d4"
 SATA = "t10.ATA_____QSIM_SATA_2TB______________________WD2T0001"
 NVME = "eui.0025385b71b0f1e2"
 ISCSI_DISK = "naa.6001405abcdef0123456789abcdef012"
-LAUNCHER = os.path.join(os.environ.get("QORCTL_BUILD") or os.path.dirname(
-    os.path.dirname(os.path.abspath(qorctl.__file__))), "bin", "qorctl")
 
 
 def root():
     return qorctl.HostFactory.GetHost().GetStorageInfo()
 
 
-def cli(*args):
-    """Runs the tool on this module's host; (status, stdout, stderr)."""
-    proc = subprocess.Popen([LAUNCHER] + list(args), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    out, err = proc.communicate()
-    return proc.returncode, out, err
 
 
 def rescan():
@@ -44,10 +39,7 @@ def rescan():
 
 def reboot():
     """Boots this module's host afresh from the built-in defaults."""
-    config = os.environ["QORCTL_CONFIG"]
-    if os.path.exists(config):
-        os.remove(config)
-    qorctl.HostImpl().Reboot()
+    cli_case.reboot()
     rescan()
 
 

@@ -4,32 +4,21 @@ SetOption dispatch, records) and the system settings from the tool, saved
 in the configuration file."""
 import json
 import os
-import subprocess
 import unittest
 
 import _qorctl as Q
 import qorctl
 
-LAUNCHER = os.path.join(os.environ.get("QORCTL_BUILD") or os.path.dirname(
-    os.path.dirname(os.path.abspath(qorctl.__file__))), "bin", "qorctl")
+from cli_case import cli, reboot
+
 
 
 def si():
     return qorctl.HostFactory.GetHost().GetSystemInfo()
 
 
-def cli(*args):
-    proc = subprocess.Popen([LAUNCHER] + list(args), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    out, err = proc.communicate()
-    return proc.returncode, out, err
 
 
-def reboot():
-    config = os.environ["QORCTL_CONFIG"]
-    if os.path.exists(config):
-        os.remove(config)
-    qorctl.HostImpl().Reboot()
 
 
 class Bindings(unittest.TestCase):
