@@ -397,6 +397,13 @@ class CppEmitter:
         for w in plan.wrappers:
             m.append('  {%s, %s, METH_VARARGS, 0},' % (cstr(w.pyname), w.symbol))
         m.append('  {0, 0, 0, 0}\n};\n')
+        # The table's indices by name, for the runtime's lookup of a function
+        # named for the first time.
+        if len(plan.wrappers) > 0xffff:
+            raise ValueError('%d functions: the name order holds at most 65535' % len(plan.wrappers))
+        by_name = sorted(range(len(plan.wrappers)), key=lambda i: plan.wrappers[i].pyname.encode())
+        m.append('static const unsigned short qt_order[%d] = {%s};\n'
+                 % (max(len(by_name), 1), ', '.join(str(i) for i in by_name) or '0'))
         # The type table: converters, descriptors, cast lists, module record.
         for desc in descs:
             for c in desc.casts:
@@ -443,7 +450,7 @@ class CppEmitter:
             m.append('static void qd_%s(void *p) { delete static_cast< %s * >(p); }'
                      % (deleter.desc.mangled, deleter.cxx))
         m.append('extern "C" __attribute__((visibility("default"))) void init%s() {' % plan.module)
-        m.append('  PyObject *dict = qr::InitModule(%s, qt_methods, &qt_module, qt_consts);' % cstr(plan.module))
+        m.append('  PyObject *dict = qr::InitModule(%s, qt_methods, qt_order, &qt_module, qt_consts);' % cstr(plan.module))
         m.append('  if (!dict) return;')
         m.append('  for (size_t i = 0; qt_symbols[i]; ++i) *qt_symbols[i] = qt_in_use[i];')
         for c in plan.containers:

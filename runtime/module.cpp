@@ -14,7 +14,6 @@ namespace {
 const int kApiVersion = 1013;
 const char kRuntimeModule[] = "swig_runtime_data4";
 const char kRuntimePointer[] = "type_pointer";
-const char kPtrMarker[] = "swig_ptr: ";
 
 enum { CONST_POINTER = 4, CONST_PACKED = 5 };
 
@@ -118,25 +117,6 @@ void JoinRing(swig_module_record *record) {
     if (first) FillTypes(record);
 }
 
-void PatchDocs(PyMethodDef *methods, const swig_const_entry *constants) {
-    for (PyMethodDef *md = methods; md && md->ml_name; ++md) {
-        const char *at = md->ml_doc ? std::strstr(md->ml_doc, kPtrMarker) : nullptr;
-        if (!at) continue;
-        const char *rest = at + sizeof kPtrMarker - 1;
-        const swig_const_entry *row = constants;
-        while (row && row->type && !(row->name && std::strncmp(row->name, rest, std::strlen(row->name)) == 0)) ++row;
-        if (!row || row->type != CONST_POINTER || !row->pvalue || !row->ptype || !*row->ptype) continue;
-        char packed[1024];
-        if (!PackedText(packed, sizeof packed, &row->pvalue, sizeof row->pvalue, (*row->ptype)->name)) continue;
-        size_t keep = static_cast<size_t>(rest - md->ml_doc);
-        char *doc = static_cast<char *>(std::malloc(keep + std::strlen(packed) + 1));
-        if (!doc) continue;
-        std::memcpy(doc, md->ml_doc, keep);
-        std::strcpy(doc + keep, packed);
-        md->ml_doc = doc;
-    }
-}
-
 void InstallPointerConstants(PyObject *dict, const swig_const_entry *constants) {
     for (const swig_const_entry *c = constants; c && c->type; ++c) {
         swig_type_info *ty = c->ptype ? *c->ptype : nullptr;
@@ -169,42 +149,6 @@ void FreeClassData(swig_class_data *d) {
     Py_CLEAR(d->destroy);
     std::free(d);
 }
-
-// Pauses the cyclic collector while it lives, unless it was off already.
-// Making a module's functions allocates thousands of objects, and the
-// collector would otherwise walk the growing module dictionary every few
-// hundred of them.
-class CollectorPause {
-public:
-    CollectorPause() : gc_(PyImport_ImportModule("gc")), paused_(false) {
-        PyObject *on = gc_ ? PyObject_CallMethod(gc_, const_cast<char *>("isenabled"), nullptr) : nullptr;
-        if (on && PyObject_IsTrue(on) == 1) {
-            PyObject *r = PyObject_CallMethod(gc_, const_cast<char *>("disable"), nullptr);
-            paused_ = r != nullptr;
-            Py_XDECREF(r);
-        }
-        Py_XDECREF(on);
-        PyErr_Clear();
-    }
-    ~CollectorPause() {
-        if (paused_) {
-            // Keeps an exception the module's creation may have raised.
-            PyObject *et, *ev, *etb;
-            PyErr_Fetch(&et, &ev, &etb);
-            PyObject *r = PyObject_CallMethod(gc_, const_cast<char *>("enable"), nullptr);
-            Py_XDECREF(r);
-            PyErr_Clear();
-            PyErr_Restore(et, ev, etb);
-        }
-        Py_XDECREF(gc_);
-    }
-    CollectorPause(const CollectorPause &) = delete;
-    CollectorPause &operator=(const CollectorPause &) = delete;
-
-private:
-    PyObject *gc_;
-    bool paused_;
-};
 
 // Descriptors the resolver has no class for (answered since it was set).
 std::unordered_set<const swig_type_info *> &Asked() {
@@ -276,8 +220,10 @@ PyTypeObject *LazyModuleType() {
         t.tp_name = "lazymodule";
         t.tp_base = &PyModule_Type;
         t.tp_getattro = lazy_getattro;
-        // The version tag lets the interpreter's attribute cache serve it.
-        t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HAVE_VERSION_TAG;
+        // The version tag lets the interpreter's attribute cache serve it;
+        // readying copies the collector flag with the module type's
+        // traversal (naming the flag here would leave the type without one).
+        t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_VERSION_TAG;
         t.tp_doc = "a module whose class may make a missing attribute (its \"_attribute\" method)";
     }
     return &t;
@@ -307,34 +253,13 @@ swig_class_data *ResolveClassData(swig_type_info *ty, bool quiet) {
 
 }  // namespace detail
 
-// The module's functions, as Py_InitModule4 makes them but for their names'
-// interning.
-bool AddFunctions(PyObject *dict, PyMethodDef *methods) {
-    CollectorPause pause;
-    PyObject *modname = PyDict_GetItemString(dict, "__name__");
-    if (!modname) return false;
-    for (PyMethodDef *ml = methods; ml && ml->ml_name; ++ml) {
-        PyObject *f = PyCFunction_NewEx(ml, nullptr, modname);
-        if (!f) return false;
-        // Not interned: a lookup by an interned name compares the text once
-        // the hashes match, and interning thousands of names costs more than
-        // the lookups a script makes.
-        PyObject *key = PyString_FromString(ml->ml_name);
-        int r = key ? PyDict_SetItem(dict, key, f) : -1;
-        Py_XDECREF(key);
-        Py_DECREF(f);
-        if (r < 0) return false;
-    }
-    return true;
-}
-
-PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record, swig_const_entry *constants) {
-    PatchDocs(methods, constants);
+PyObject *InitModule(const char *name, PyMethodDef *methods, const unsigned short *order, swig_module_record *record,
+                     swig_const_entry *constants) {
     static PyMethodDef no_methods[] = {{nullptr, nullptr, 0, nullptr}};
     PyObject *m = Py_InitModule4(name, no_methods, nullptr, nullptr, kApiVersion);
     if (!m) return nullptr;
     PyObject *dict = PyModule_GetDict(m);
-    if (!AddFunctions(dict, methods)) return nullptr;
+    if (!detail::MakeFunctionsOnUse(m, methods, order, constants)) return nullptr;
     detail::SetOwnRecord(record);
     JoinRing(record);
     InstallPointerConstants(dict, constants);

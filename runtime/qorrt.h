@@ -197,11 +197,14 @@ bool PackedText(char *buf, size_t bufsize, const void *p, size_t n, const char *
 
 // ---- Module entry --------------------------------------------------------
 // Creates the module from the method table and joins the descriptor ring;
-// returns the module dictionary (borrowed) or null. The record's descriptors
+// returns the module dictionary (borrowed) or null. The functions are made
+// when first named; order lists the table's indices by name (strcmp), or is
+// null for the runtime to sort them. The record's descriptors
 // must start with a null cast list and be sorted by mangled name; wrappers
 // then use record->types[i] (the in-use descriptors), which may belong to
 // another module of the ring.
-PyObject *InitModule(const char *name, PyMethodDef *methods, swig_module_record *record, swig_const_entry *constants);
+PyObject *InitModule(const char *name, PyMethodDef *methods, const unsigned short *order, swig_module_record *record,
+                     swig_const_entry *constants);
 void RegisterClass(swig_type_info *ty, PyObject *cls);
 swig_class_data *MakeClassData(PyObject *cls);
 // The body of every <Class>_swigregister: parses "O:swigregister". Pass the

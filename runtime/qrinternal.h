@@ -11,6 +11,12 @@ namespace detail {
 PyObject *ThisKey();
 void ReleaseThisKey();
 
+// Gives module the class that makes its functions when first named (and a
+// finder on sys.meta_path that gives it back to an import after it left
+// sys.modules). methods stays the module's; order as for InitModule.
+bool MakeFunctionsOnUse(PyObject *module, PyMethodDef *methods, const unsigned short *order,
+                        const swig_const_entry *constants);
+
 // The record of the module being initialised; set by InitModule.
 void SetOwnRecord(swig_module_record *r);
 

@@ -164,8 +164,8 @@ const Ring &TestRing() {
     // Record B brings class data for its own Leaf descriptor.
     RunPy("class LeafCls(object):\n    pass\n");
     b_types[B_Leaf].clientdata = qr::MakeClassData(Global("LeafCls"));
-    ring.dict_a = qr::InitModule("_qrt_a", a_methods, &rec_a, a_consts);
-    ring.dict_b = qr::InitModule("_qrt_b", b_methods, &rec_b, nullptr);
+    ring.dict_a = qr::InitModule("_qrt_a", a_methods, nullptr, &rec_a, a_consts);
+    ring.dict_b = qr::InitModule("_qrt_b", b_methods, nullptr, &rec_b, nullptr);
     ring.a = &rec_a;
     ring.b = &rec_b;
     ring.a_types = a_types;

@@ -121,6 +121,14 @@ TEST_F(RuntimeRing, PointerConstantsAndDocPatch) {
     char packed_ptr[64];
     void *pv = ring->ptr_const;
     ASSERT_TRUE(qr::PackedText(packed_ptr, sizeof packed_ptr, &pv, sizeof pv, "_p_Plain"));
+    // A docstring is completed when its function is made.
+    PyObject *module = PyImport_AddModule("_qrt_a");
+    ASSERT_NE(module, nullptr);
+    for (const char *name : {"a_func", "a_packed", "a_plain"}) {
+        PyObject *f = PyObject_GetAttrString(module, name);
+        ASSERT_NE(f, nullptr) << name << TakeError();
+        Py_DECREF(f);
+    }
     EXPECT_EQ(std::string(ring->a_methods[0].ml_doc), std::string("Gives a thing. swig_ptr: ") + packed_ptr);
     EXPECT_STREQ(ring->a_methods[1].ml_doc, "swig_ptr: PACKED_CONST");  // kind 5 rows are not used
     EXPECT_EQ(ring->a_methods[2].ml_doc, nullptr);
@@ -129,9 +137,9 @@ TEST_F(RuntimeRing, PointerConstantsAndDocPatch) {
 TEST_F(RuntimeRing, SecondInitialisationKeepsRingAndTables) {
     swig_cast_entry *root_head = A(A_Root)->cast;
     std::string doc = ring->a_methods[0].ml_doc;
-    ASSERT_NE(qr::InitModule("_qrt_a", ring->a_methods, ring->a, nullptr), nullptr);
+    ASSERT_NE(qr::InitModule("_qrt_a", ring->a_methods, nullptr, ring->a, nullptr), nullptr);
     EXPECT_EQ(qr::OwnRecord(), ring->a);
-    ASSERT_NE(qr::InitModule("_qrt_b", ring->b_methods, ring->b, nullptr), nullptr);
+    ASSERT_NE(qr::InitModule("_qrt_b", ring->b_methods, nullptr, ring->b, nullptr), nullptr);
     EXPECT_EQ(qr::OwnRecord(), ring->b);
     EXPECT_EQ(ring->a->next, ring->b);
     EXPECT_EQ(ring->b->next, ring->a);

@@ -93,6 +93,45 @@ print type(gf.Square_Largest()) is gf.Square, gf.Square is not type(piece)
             gf.NoSuchClass
         self.assertEqual(str(cm.exception), "'module' object has no attribute 'NoSuchClass'")
 
+    def test_extension_functions_are_made_when_first_named(self):
+        import sys
+        code = r"""
+import sys, types
+import _genfixture as G
+raw = types.ModuleType.__dict__["__dict__"].__get__(G)
+fx = lambda: sorted(k for k in ("Square_Make", "Square_Largest", "new_Square", "delete_Square") if k in raw)
+print fx()
+f = G.Square_Make
+print f is G.Square_Make, f.__module__, f.__name__, fx()
+try:
+    G.Square_Nothing
+except AttributeError as e:
+    print e
+del G.Square_Largest              # never made: deleted as if it had been
+print hasattr(G, "Square_Largest")
+G.new_Square = len                # the script's value stands
+names = dir(G)
+print "delete_Square" in names, "Square_Largest" in names, G.new_Square is len, fx()
+ns = {}
+exec "from _genfixture import *" in ns
+print ns["delete_Square"] is G.delete_Square
+del sys.modules["_genfixture"]    # imported again: the same module
+import _genfixture as again
+print again is G, again.Square_SetSide is G.Square_SetSide
+print reload(G) is G, G.new_Square is len
+"""
+        out = subprocess.check_output([sys.executable, "-c", code], stderr=subprocess.STDOUT)
+        self.assertEqual(out.splitlines(), [
+            "[]",
+            "True _genfixture Square_Make ['Square_Make']",
+            "'module' object has no attribute 'Square_Nothing'",
+            "False",
+            "True False True ['Square_Make', 'delete_Square', 'new_Square']",
+            "True",
+            "True True",
+            "True True",
+        ])
+
     def test_threads_meeting_an_unmade_class_get_the_same_one(self):
         import sys
         code = r"""
