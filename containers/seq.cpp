@@ -20,4 +20,7 @@ void ElementError(swig_type_info *ety, Py_ssize_t index) {
     AppendErrorMessage(text);
 }
 
+template bool FillPlain<true>(PyObject *, std::vector<uint64_t> *, Py_ssize_t, swig_type_info *);
+template bool FillPlain<false>(PyObject *, std::vector<uint64_t> *, Py_ssize_t, swig_type_info *);
+
 }  // namespace qr

@@ -35,14 +35,21 @@ inline bool ElemIn(PyObject *o, std::string *out, swig_type_info *) {
     if (r & RESULT_NEW_OBJECT) delete s;
     return true;
 }
+// An element taken as it is, without running any code of the element's (so
+// nothing can change the sequence meanwhile); false leaves it to ElemIn.
+template <class E>
+inline bool ElemQuick(PyObject *, E *) {
+    return false;
+}
+// A non-negative int; everything else (negative values, longs, other
+// objects) gets the converter's checks.
+inline bool ElemQuick(PyObject *o, uint64_t *out) {
+    if (!PyInt_CheckExact(o) || PyInt_AS_LONG(o) < 0) return false;
+    *out = static_cast<uint64_t>(PyInt_AS_LONG(o));
+    return true;
+}
 inline bool ElemIn(PyObject *o, uint64_t *out, swig_type_info *) {
-    // A non-negative int is taken as it is; everything else (negative
-    // values, longs, other objects) gets the converter's checks.
-    if (PyInt_CheckExact(o) && PyInt_AS_LONG(o) >= 0) {
-        *out = static_cast<uint64_t>(PyInt_AS_LONG(o));
-        return true;
-    }
-    return IsOk(ToUint64(o, out));
+    return ElemQuick(o, out) || IsOk(ToUint64(o, out));
 }
 inline bool ElemIn(PyObject *o, int64_t *out, swig_type_info *) { return IsOk(ToInt64(o, out)); }
 inline bool ElemIn(PyObject *o, uint16_t *out, swig_type_info *) { return IsOk(ToUint16(o, out)); }
@@ -85,8 +92,8 @@ template <class T>
 inline void Add(std::set<T> &c, const T &v) {
     c.insert(v);
 }
-// Fills a container element by element when the count is known up front: a
-// vector is sized once and written in place (no growth check and call per
+// Fills a container in order when at most n elements will come: a vector
+// is sized once and written in place (no growth check and call per
 // element), a set inserts. Finish(n) keeps the first n elements.
 template <class C>
 class Filler;
@@ -149,6 +156,44 @@ inline Py_ssize_t SeqLength(PyObject *obj, Py_ssize_t first) {
 // without running element code: that string elements are strings. An
 // overload dispatcher's probe therefore costs next to nothing and the
 // sequence is converted once.
+// The elements of an exact list (kList) or tuple of first elements into c;
+// false with an exception set. A list's length is read again before each
+// element, a tuple's cannot change; an element converted by running its own
+// code is held meanwhile.
+template <bool kList, class C>
+bool FillPlain(PyObject *obj, C *c, Py_ssize_t first, swig_type_info *ety) {
+    typedef typename C::value_type E;
+    Filler<C> fill(*c, first);
+    for (Py_ssize_t i = 0;; ++i) {
+        Py_ssize_t n = kList ? PyList_GET_SIZE(obj) : first;
+        if (n > first) {
+            PyErr_SetString(PyExc_TypeError, "the sequence grew while it was read");
+            return false;
+        }
+        if (i >= n) {
+            fill.Finish(i);
+            return true;
+        }
+        PyObject *item = kList ? PyList_GET_ITEM(obj, i) : PyTuple_GET_ITEM(obj, i);
+        E v{};
+        if (!ElemQuick(item, &v)) {
+            Py_INCREF(item);
+            bool ok = ElemIn(item, &v, ety);
+            Py_DECREF(item);
+            if (!ok) {
+                ElementError(ety, i);
+                return false;
+            }
+        }
+        fill.Put(i, v);
+    }
+}
+
+// The fills of integer vectors, the long ones scripts pass, are compiled
+// once with the runtime, for speed (the wrappers are compiled for size).
+extern template bool FillPlain<true>(PyObject *, std::vector<uint64_t> *, Py_ssize_t, swig_type_info *);
+extern template bool FillPlain<false>(PyObject *, std::vector<uint64_t> *, Py_ssize_t, swig_type_info *);
+
 template <class C>
 int PlainToContainer(PyObject *obj, C **out, swig_type_info *ety) {
     typedef typename C::value_type E;
@@ -169,31 +214,12 @@ int PlainToContainer(PyObject *obj, C **out, swig_type_info *ety) {
         }
         return 0;
     }
-    const bool list = PyList_CheckExact(obj);
     C *c = new C();
-    Filler<C> fill(*c, first);
-    Py_ssize_t i = 0;
-    for (;; ++i) {
-        Py_ssize_t n = list ? PyList_GET_SIZE(obj) : PyTuple_GET_SIZE(obj);
-        if (n > first) {
-            PyErr_SetString(PyExc_TypeError, "the sequence grew while it was read");
-            delete c;
-            return ERR_GENERIC;
-        }
-        if (i >= n) break;
-        PyObject *item = list ? PyList_GET_ITEM(obj, i) : PyTuple_GET_ITEM(obj, i);
-        Py_INCREF(item);
-        E v{};
-        bool ok = ElemIn(item, &v, ety);
-        Py_DECREF(item);
-        if (!ok) {
-            ElementError(ety, i);
-            delete c;
-            return ERR_GENERIC;
-        }
-        fill.Put(i, v);
+    bool ok = PyList_CheckExact(obj) ? FillPlain<true>(obj, c, first, ety) : FillPlain<false>(obj, c, first, ety);
+    if (!ok) {
+        delete c;
+        return ERR_GENERIC;
     }
-    fill.Finish(i);
     *out = c;
     return RESULT_NEW_OBJECT;
 }

@@ -458,6 +458,20 @@ class Arguments(unittest.TestCase):
         self.assertRaises(TypeError, self.sq.Sum, 5)
         self.assertEqual(self.sq.Join("abc", "+"), "a+b+c")
 
+    def test_integer_lists_and_tuples(self):
+        class Int(int):
+            pass
+        big = 2 ** 64 - 1
+        for seq, total in (([], 0), ((), 0), ([7], 7), ([0, big], big), ([1, 2 ** 40, Int(3)], 2 ** 40 + 4),
+                           ((5L, 6), 11), (range(1000), 499500), (tuple(range(1000)), 499500)):
+            self.assertEqual(self.sq.Sum(seq), total, seq)
+        for seq in ([1, -1], (0, 2 ** 64), [1, 2, "3"], (1.5,), [None], [1] * 10 + [-5]):
+            with self.assertRaises(TypeError) as cm:
+                self.sq.Sum(seq)
+            self.assertEqual(str(cm.exception),
+                             "in method 'Square_Sum', argument 2 of type "
+                             "'std::vector< uint64,std::allocator< uint64 > > const &'", seq)
+
     def test_none_self_is_refused(self):
         with self.assertRaises(ValueError) as cm:
             G.Square_GetSide(None)
