@@ -48,9 +48,7 @@ inline bool ElemQuick(PyObject *o, uint64_t *out) {
     *out = static_cast<uint64_t>(PyInt_AS_LONG(o));
     return true;
 }
-inline bool ElemIn(PyObject *o, uint64_t *out, swig_type_info *) {
-    return ElemQuick(o, out) || IsOk(ToUint64(o, out));
-}
+inline bool ElemIn(PyObject *o, uint64_t *out, swig_type_info *) { return ElemQuick(o, out) || IsOk(ToUint64(o, out)); }
 inline bool ElemIn(PyObject *o, int64_t *out, swig_type_info *) { return IsOk(ToInt64(o, out)); }
 inline bool ElemIn(PyObject *o, uint16_t *out, swig_type_info *) { return IsOk(ToUint16(o, out)); }
 inline bool ElemIn(PyObject *o, uint8_t *out, swig_type_info *) { return IsOk(ToUint8(o, out)); }
