@@ -406,21 +406,32 @@ bool UnpackSelf(PyObject *args, const char *fn, Py_ssize_t n, PyObject **o, void
                 const char *type) {
     if (n > 0 && PyTuple_Check(args) && PyTuple_GET_SIZE(args) == n) {
         for (Py_ssize_t i = 0; i < n; ++i) o[i] = PyTuple_GET_ITEM(args, i);
-        // Nearly every call: self wraps a live object of exactly the
-        // method's class. Anything else gets ArgSelf's checks and messages.
-        PySwigObject *s = QuickThis(o[0]);
+        // Nearly every call: self is a shadow instance holding a live
+        // object of exactly the method's class in its slot, or the pointer
+        // of a borrowed result whose "this" is not made yet (and no "this"
+        // of its own dictionary, which would come first). Anything else gets
+        // ArgSelf's checks and messages.
+        PyObject *obj = o[0];
+        const PySwigObject *s = nullptr;
+        if (detail::BaseObject *b = detail::AsBase(obj)) {
+            PyObject *held = b->this_;
+            if (held && Py_TYPE(held) == g_own_type) {
+                s = reinterpret_cast<PySwigObject *>(held);
+            } else if (!held && b->later_ptr && b->later_ty == ty) {
+                Py_ssize_t at = Py_TYPE(obj)->tp_dictoffset;
+                if (at == 0 || (at > 0 && !*reinterpret_cast<PyObject **>(reinterpret_cast<char *>(obj) + at))) {
+                    *self = b->later_ptr;
+                    return true;
+                }
+            }
+        } else if (Py_TYPE(obj) == g_own_type) {
+            s = reinterpret_cast<PySwigObject *>(obj);
+        }
         if (s && s->ty == ty && s->ptr && !s->dead) {
             *self = s->ptr;
             return true;
         }
-        if (!s) {
-            detail::BaseObject *b = detail::AsBase(o[0]);
-            if (b && !b->this_ && b->later_ty == ty && b->later_ptr) {
-                *self = b->later_ptr;
-                return true;
-            }
-        }
-        return ArgSelf(o[0], self, ty, fn, type);
+        return ArgSelf(obj, self, ty, fn, type);
     }
     return UnpackNamed(args, fn, n, o) && ArgSelf(o[0], self, ty, fn, type);
 }

@@ -267,6 +267,13 @@ class ThisAttribute(unittest.TestCase):
             self.assertIn("proxy of <Swig Object of type 'Fx::Square *'", repr(big))
             del big.this
             self.assertRaises(TypeError, big.GetSide)
+        # A "this" put into a borrowed result's dictionary before its own was
+        # made comes first; other attributes of its own change nothing.
+        big, other = gf.Square.Largest(), gf.Square(6)
+        big.note = "kept"
+        self.assertEqual(big.GetSide(), 1000)
+        big.__dict__["this"] = other.this
+        self.assertEqual((big.GetSide(), G.Square_GetSide(big)), (6, 6))
 
     def test_instances_are_collected_through_cycles(self):
         import gc
