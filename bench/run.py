@@ -423,6 +423,8 @@ def make_cases(env):
 def fmt_time(s):
     if s is None:
         return '-'
+    if s < 0:  # a difference of two noisy medians
+        return '-' + fmt_time(-s)
     if s >= 1e-3:
         return '%.2f ms' % (s * 1e3)
     if s >= 1e-6:
