@@ -78,6 +78,8 @@ print ns["Record"] is gf.Record, "_Object" in ns
 del early                         # deleted by its class's destroy function
 gf = reload(gf)
 print type(gf.Square_Largest()) is gf.Square, gf.Square is not type(piece)
+import gc                         # the collector sees what the module holds
+print any(r is types.ModuleType.__dict__["__dict__"].__get__(gf) for r in gc.get_referents(gf))
 """
         out = subprocess.check_output([sys.executable, "-c", code], stderr=subprocess.STDOUT)
         self.assertEqual(out.splitlines(), [
@@ -88,6 +90,7 @@ print type(gf.Square_Largest()) is gf.Square, gf.Square is not type(piece)
             "False True ['Error', 'Named', 'Polygon', 'Record', 'Shape', 'Square']",
             "True False",
             "True True",
+            "True",
         ])
         with self.assertRaises(AttributeError) as cm:
             gf.NoSuchClass
@@ -119,6 +122,8 @@ del sys.modules["_genfixture"]    # imported again: the same module
 import _genfixture as again
 print again is G, again.Square_SetSide is G.Square_SetSide
 print reload(G) is G, G.new_Square is len
+import gc                         # the collector sees what the module holds
+print any(r is raw for r in gc.get_referents(G))
 """
         out = subprocess.check_output([sys.executable, "-c", code], stderr=subprocess.STDOUT)
         self.assertEqual(out.splitlines(), [
@@ -130,6 +135,7 @@ print reload(G) is G, G.new_Square is len
             "True",
             "True True",
             "True True",
+            "True",
         ])
 
     def test_threads_meeting_an_unmade_class_get_the_same_one(self):
