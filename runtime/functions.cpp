@@ -3,9 +3,10 @@
 // Making every function object of a large module at import, with its name
 // string and the dictionary entry holding it (and the copy of that
 // dictionary the interpreter keeps of an extension module), was most of the
-// cost of importing it. The module's class looks a missing attribute up in
-// the method table instead (by binary search over an order of the table by
-// name) and makes that function then. Reading the module's __dict__ (vars(),
+// cost of importing it. The module's class (the runtime's lazymodule, which
+// the shadow module's class derives from too) looks a missing attribute up
+// in the method table instead (by binary search over an order of the table
+// by name) and makes that function then. Reading the module's __dict__ (vars(),
 // dir(), "from module import *", help()) makes the ones left first. A
 // function a script deleted or replaced stays as the script left it.
 //
@@ -158,21 +159,37 @@ bool MakeAll(Functions *t) {
 }
 
 // ---- The module type -------------------------------------------------------
+//
+// One type for the modules that make names on first use: the extension
+// module's functions, from its method table, and the classes of a shadow
+// module whose class derives from it, through that class's
+// "_attribute"(module, name). Every other lookup is the module type's own
+// (a __getattr__ written in Python would make every attribute read of the
+// module go through the class).
+
+// The AttributeError of a plain module.
+PyObject *NoAttribute(PyObject *name) {
+    if (PyString_Check(name)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_AttributeError, "'module' object has no attribute '%.400s'", PyString_AS_STRING(name));
+    }
+    return nullptr;
+}
 
 PyObject *module_getattro(PyObject *self, PyObject *name) {
     PyObject *r = PyObject_GenericGetAttr(self, name);
     if (r || !PyErr_ExceptionMatches(PyExc_AttributeError)) return r;
-    Functions *t = TableOf(self);
-    long i = Find(t, name);
-    if (i < 0 || t->made[i]) {
-        if (PyString_Check(name)) {
-            PyErr_Clear();
-            PyErr_Format(PyExc_AttributeError, "'module' object has no attribute '%.400s'", PyString_AS_STRING(name));
-        }
-        return nullptr;
+    if (Functions *t = TableOf(self)) {
+        long i = Find(t, name);
+        if (i < 0 || t->made[i]) return NoAttribute(name);
+        PyErr_Clear();
+        return Make(t, i, name);
     }
+    static PyObject *key = PyString_InternFromString("_attribute");
+    PyObject *hook = key ? _PyType_Lookup(Py_TYPE(self), key) : nullptr;
+    if (!hook) return NoAttribute(name);
     PyErr_Clear();
-    return Make(t, i, name);
+    return PyObject_CallFunctionObjArgs(hook, self, name, nullptr);
 }
 
 // A name a script sets or deletes is the script's from then on; deleting a
@@ -199,23 +216,6 @@ PyGetSetDef module_getset[] = {
     {const_cast<char *>("__dict__"), module_dict, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
-
-PyTypeObject *ModuleType() {
-    static PyTypeObject t;
-    if (!t.tp_name) {
-        t.ob_refcnt = 1;
-        t.ob_type = &PyType_Type;
-        t.tp_name = "functionmodule";
-        t.tp_base = &PyModule_Type;
-        t.tp_getattro = module_getattro;
-        t.tp_setattro = module_setattro;
-        t.tp_getset = module_getset;
-        // Readying copies the collector flag with the module type's traversal.
-        t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VERSION_TAG;
-        t.tp_doc = "an extension module whose functions are made when first named";
-    }
-    return &t;
-}
 
 // ---- The finder on sys.meta_path -------------------------------------------
 
@@ -286,9 +286,30 @@ PyTypeObject *FinderType() {
 
 namespace detail {
 
+PyTypeObject *LazyModuleType() {
+    static PyTypeObject t;
+    if (!t.tp_name) {
+        t.ob_refcnt = 1;
+        t.ob_type = &PyType_Type;
+        t.tp_name = "lazymodule";
+        t.tp_base = &PyModule_Type;
+        t.tp_getattro = module_getattro;
+        t.tp_setattro = module_setattro;
+        t.tp_getset = module_getset;
+        // The version tag lets the interpreter's attribute cache serve it;
+        // readying copies the collector flag with the module type's
+        // traversal (naming the flag here would leave the type without one).
+        t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_VERSION_TAG;
+        t.tp_doc =
+            "a module whose missing attributes are made on first use: the functions of its method "
+            "table, or what its class's \"_attribute\"(module, name) gives";
+    }
+    return &t;
+}
+
 bool MakeFunctionsOnUse(PyObject *module, PyMethodDef *methods, const unsigned short *order,
                         const swig_const_entry *constants) {
-    PyTypeObject *mtype = ModuleType(), *ftype = FinderType();
+    PyTypeObject *mtype = LazyModuleType(), *ftype = FinderType();
     if (PyType_Ready(mtype) < 0 || PyType_Ready(ftype) < 0) return false;
     PyObject *name = PyDict_GetItemString(PyModule_GetDict(module), "__name__");
     if (!name || !PyString_Check(name)) {

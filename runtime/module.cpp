@@ -198,37 +198,6 @@ PyObject *SetResolver(PyObject *, PyObject *resolver) {
     return NoneResult();
 }
 
-// The module type of shadow modules that make names on first use: a missing
-// attribute is looked up with the class's "_attribute"(module, name); every
-// other lookup is the module type's own (a __getattr__ written in Python
-// would make every attribute read of the module go through the class).
-PyObject *lazy_getattro(PyObject *self, PyObject *name) {
-    PyObject *r = PyObject_GenericGetAttr(self, name);
-    if (r || !PyErr_ExceptionMatches(PyExc_AttributeError)) return r;
-    static PyObject *key = PyString_InternFromString("_attribute");
-    PyObject *hook = key ? _PyType_Lookup(Py_TYPE(self), key) : nullptr;
-    if (!hook) return nullptr;  // the AttributeError stands
-    PyErr_Clear();
-    return PyObject_CallFunctionObjArgs(hook, self, name, nullptr);
-}
-
-PyTypeObject *LazyModuleType() {
-    static PyTypeObject t;
-    if (!t.tp_name) {
-        t.ob_refcnt = 1;
-        t.ob_type = &PyType_Type;
-        t.tp_name = "lazymodule";
-        t.tp_base = &PyModule_Type;
-        t.tp_getattro = lazy_getattro;
-        // The version tag lets the interpreter's attribute cache serve it;
-        // readying copies the collector flag with the module type's
-        // traversal (naming the flag here would leave the type without one).
-        t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_VERSION_TAG;
-        t.tp_doc = "a module whose class may make a missing attribute (its \"_attribute\" method)";
-    }
-    return &t;
-}
-
 PyMethodDef g_resolver_def = {"_resolver", SetResolver, METH_O,
                               "_resolver(callable or None): how the runtime finds the class of a descriptor"};
 
@@ -274,7 +243,7 @@ PyObject *InitModule(const char *name, PyMethodDef *methods, const unsigned shor
     Py_INCREF(base);
     if (PyModule_AddObject(m, "_base", reinterpret_cast<PyObject *>(base)) < 0) return nullptr;
     // ... and makes its module of this type.
-    PyTypeObject *lazy = LazyModuleType();
+    PyTypeObject *lazy = detail::LazyModuleType();
     if (PyType_Ready(lazy) < 0) return nullptr;
     Py_INCREF(lazy);
     if (PyModule_AddObject(m, "_lazymodule", reinterpret_cast<PyObject *>(lazy)) < 0) return nullptr;

@@ -11,6 +11,11 @@ namespace detail {
 PyObject *ThisKey();
 void ReleaseThisKey();
 
+// The module type whose missing attributes are made on first use (the
+// functions of a module given MakeFunctionsOnUse, or what the class's
+// "_attribute" gives: the shadow module's classes).
+PyTypeObject *LazyModuleType();
+
 // Gives module the class that makes its functions when first named (and a
 // finder on sys.meta_path that gives it back to an import after it left
 // sys.modules). methods stays the module's; order as for InitModule.
