@@ -474,8 +474,9 @@ def report(cases):
         last = r[0]
     print()
     print('Times are medians per call; /X is ours divided by X (below 1: ours is faster).')
-    print('ref: the case\'s own baseline (%s).' % ', '.join(sorted(set(
-        '%s: %s' % (c.key, c.ref_label) for c in cases if c.ref))))
+    refs = sorted(set('%s: %s' % (c.key, c.ref_label) for c in cases if c.ref))
+    if refs:
+        print('ref: the case\'s own baseline (%s).' % ', '.join(refs))
     print('spread: interquartile range / median, of ours and of the noisiest baseline of the row.')
     print('reps: samples x calls per sample (import: one interpreter per sample).')
 
@@ -525,12 +526,41 @@ def per_element(case):
             '; %.2f x Cython per element' % (m / cy) if cy else ''))
 
 
+class _Plain(object):
+    def m(self):
+        pass
+
+
+def method_overhead(cases):
+    """What a call through the shadow class costs over the flat call, beside
+    what the interpreter's own bound method costs: a plain class's method
+    against its function called with the instance (the fetch from the
+    instance, the bound method made and unpacked)."""
+    rows = [(c.key, median(dict(c.ours)['method'].samples) - median(dict(c.ours)['flat'].samples))
+            for c in cases if 'method' in dict(c.ours) and 'flat' in dict(c.ours) and c.base.get('floor')
+            and median(c.base['floor'].samples) < 1e-6]
+    if not rows:
+        return
+
+    p = _Plain()
+    names = dict(p=p, f=_Plain.__dict__['m'])
+
+    def best(stmt, number=500000):
+        sys.modules['__main__'].CTX = names
+        t = timeit.Timer(stmt, 'import __main__ as _m; p = _m.CTX["p"]; f = _m.CTX["f"]', timer=cpu_time)
+        return median(t.repeat(7, number)) / number
+    own = best('p.m()') - best('f(p)')
+    print('method call over the flat call: %s; the interpreter\'s own bound method over its function: %s' % (
+        ', '.join('%s %s' % (k, fmt_time(d)) for k, d in rows), fmt_time(own)))
+
+
 def summaries(env, cases):
     for c in cases:
         if c.key == 'import':
             import_shares(env, c)
         elif c.key == 'items':
             per_element(c)
+    method_overhead(cases)
 
 
 def loop_overhead():
